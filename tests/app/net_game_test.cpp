@@ -927,8 +927,8 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
     // Each copy's own ship, as that copy printed it: its target a second after keypad * is the
-    // enemy player's ship, and the beaten player's ship took the other player's fire (its prints
-    // name that ship as the last to hit it; the raiders, closing in, may deal the last blow).
+    // enemy player's ship, and the beaten player's ship took the other player's fire (the raiders,
+    // closing in, may deal the last blow).
     const std::string loser = result.rfind("Blue wins", 0) == 0 ? "Red" : "Blue";
     for (const char* copy : {"host", "guest"}) {
         const bool isHost = copy == std::string("host");
@@ -943,18 +943,17 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
         }
         ASSERT_EQ(ids.count(enemy), 1u) << copy;
         const ShipState* after = nullptr;
-        bool hitByEnemy = false;
         for (const auto& [period, seen] : ships) {
             for (const auto& [id, s] : seen) {
-                if (s.name != own) {
-                    continue;
-                }
-                if (after == nullptr && period >= pressedAt[copy] + 2 && s.alive != 0) {
+                if (after == nullptr && s.name == own && period >= pressedAt[copy] + 2 && s.alive != 0) {
                     after = &s;
                 }
-                hitByEnemy = hitByEnemy || s.by == ids[enemy];
             }
         }
+        // "hit MS ID by ID": every change of a ship's last attacker, as its copy saw it.
+        char hit[64];
+        std::snprintf(hit, sizeof hit, " %08x by %08x\n", ids[own], ids[enemy]);
+        const bool hitByEnemy = read_file(out(copy)).find(hit) != std::string::npos;
         ASSERT_NE(after, nullptr) << copy << ": no print of its ship after keypad *";
         EXPECT_EQ(after->target, ids[enemy]) << copy << ": the target after keypad * is not " << enemy;
         const std::string wing = isHost ? "netbattle: player 0 in TVS Kite for " : "netbattle: player 1 in TVS Kite for ";
@@ -969,32 +968,62 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
 
 namespace {
 
-// The raiders' wings by network id, from a copy's prints ("Blue Raider 1", "Red Raider 2", ...).
-std::map<unsigned, char> raider_wings(const ShipLog& log)
+// How far each raider closed in on the enemy player it was sent at, from the host's prints (the
+// host flies the raiders): the distance at its first print with that player's ship as its target,
+// and the least distance since, while that ship lived.
+struct Approach {
+    double first = -1.0;
+    double least = -1.0;
+};
+
+std::map<std::string, Approach> raider_approaches(const ShipLog& log, const std::string& bluePlayer,
+                                                  const std::string& redPlayer)
 {
-    std::map<unsigned, char> wings;
+    std::map<std::string, Approach> approaches;
     for (const auto& [period, ships] : log) {
+        std::map<std::string, const ShipState*> players;
+        std::map<std::string, unsigned> ids;
         for (const auto& [id, s] : ships) {
-            if (s.name.find(" Raider ") != std::string::npos) {
-                wings[static_cast<unsigned>(std::stoul(id, nullptr, 16))] = s.name[0];
+            if (s.name == bluePlayer || s.name == redPlayer) {
+                players[s.name] = &s;
+                ids[s.name] = static_cast<unsigned>(std::stoul(id, nullptr, 16));
             }
         }
+        for (const auto& [id, s] : ships) {
+            if (s.name.find(" Raider ") == std::string::npos) {
+                continue;
+            }
+            const std::string enemy = s.name[0] == 'B' ? redPlayer : bluePlayer;
+            const auto player = players.find(enemy);
+            if (player == players.end() || player->second->alive == 0 || s.target != ids[enemy]) {
+                continue;
+            }
+            const ShipState& p = *player->second;
+            const double d = std::hypot(s.x - p.x, s.y - p.y, s.z - p.z);
+            Approach& a = approaches[s.name];
+            a.first = a.first < 0.0 ? d : a.first;
+            a.least = a.least < 0.0 ? d : std::min(a.least, d);
+        }
     }
-    return wings;
+    return approaches;
 }
 
 }  // namespace
 
-// The same two copies with the same input (none: nobody fires) play twice, the host Blue (the
-// lobby's teams) and then the host Red (its TEAM column stepped behind the guest's). The host flies
-// the raiders of both wings, and both pairs go for the enemy player alike: in both set-ups each
-// player's ship is hit by a raider of the other wing, on the copy that owns it.
+// The same two copies with the same input (none) play twice, the host Blue (the lobby's teams) and
+// then the host Red (its TEAM column stepped behind the guest's). The host flies the raiders of
+// both wings, and both pairs go for the enemy player alike: in both set-ups every raider is sent at
+// the enemy player's ship and closes in on it (by 500 of the 4700 between them at least), whichever
+// machine owns that ship. The players' own gunners fire at each other meanwhile, so the game may
+// end before a pair is in range.
 TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
 {
     const struct {
         const char* hostClicks;
         const char* hostWing;
     } setups[] = {{"", "Blue"}, {"319 66 319 66", "Red"}};
+    const char* const raiders[] = {"Blue Raider 1", "Blue Raider 2", "Red Raider 1", "Red Raider 2"};
+    constexpr double kClosedIn = 500.0;
     for (const auto& setup : setups) {
         SCOPED_TRACE(std::string("host ") + setup.hostWing);
         if (setup.hostClicks[0] != '\0') {
@@ -1005,26 +1034,20 @@ TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
         ASSERT_TRUE(startPair(*this, 1, setup.hostClicks));
         const std::string hostLine = std::string("netbattle: player 0 in TVS Kite for ") + setup.hostWing;
         ASSERT_TRUE(wait_for(dbg("host"), hostLine, 120)) << read_file(dbg("host"));
-        // Each player's ship as its own copy printed it: hit by which raider.
-        std::map<std::string, unsigned> hitBy;  // "Host" / "Guest" -> the first enemy raider's id
-        std::map<unsigned, char> wings;
-        for (int second = 0; second < 150 && hitBy.size() < 2; ++second) {
+        const bool hostBlue = setup.hostWing == std::string("Blue");
+        const std::string bluePlayer = hostBlue ? "Host" : "Guest";
+        const std::string redPlayer = hostBlue ? "Guest" : "Host";
+        std::map<std::string, Approach> approaches;
+        const auto closedIn = [&approaches, &raiders] {
+            return std::all_of(std::begin(raiders), std::end(raiders), [&approaches](const char* r) {
+                const auto a = approaches.find(r);
+                return a != approaches.end() && a->second.least <= a->second.first - kClosedIn;
+            });
+        };
+        for (int second = 0; second < 120 && !closedIn(); ++second) {
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            wings = raider_wings(parse_ships(read_file(out("host"))));
-            for (const char* copy : {"host", "guest"}) {
-                const std::string player = copy == std::string("host") ? "Host" : "Guest";
-                const bool blue = (copy == std::string("host")) == (setup.hostWing == std::string("Blue"));
-                for (const auto& [period, ships] : parse_ships(read_file(out(copy)))) {
-                    for (const auto& [id, s] : ships) {
-                        const auto raider = wings.find(s.by);
-                        if (s.name == player && raider != wings.end() && raider->second == (blue ? 'R' : 'B') &&
-                            hitBy.count(player) == 0) {
-                            hitBy[player] = s.by;
-                        }
-                    }
-                }
-            }
-            if (!read_file(rc("host")).empty() && !read_file(rc("guest")).empty()) {
+            approaches = raider_approaches(parse_ships(read_file(out("host"))), bluePlayer, redPlayer);
+            if (!read_file(rc("host")).empty()) {
                 break;
             }
         }
@@ -1032,10 +1055,11 @@ TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
             say(copy, "quit");
         }
         ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
-        EXPECT_EQ(hitBy.count("Host"), 1u) << "no raider of the other wing hit the host's ship\n" << read_file(out("host"));
-        EXPECT_EQ(hitBy.count("Guest"), 1u) << "no raider of the other wing hit the guest's ship\n"
-                                           << read_file(out("guest"));
-        std::fprintf(stderr, "NetworkGame: host %s: %s\n", setup.hostWing,
-                     line_after(read_file(dbg("host")), "netbattle: over: ").c_str());
+        for (const char* raider : raiders) {
+            const Approach& a = approaches[raider];
+            EXPECT_GE(a.first, 0.0) << raider << " never sent at the enemy player\n" << read_file(dbg("host"));
+            EXPECT_LE(a.least, a.first - kClosedIn) << raider << " did not close in: from " << a.first << " to "
+                                                    << a.least << "\n" << read_file(out("host"));
+        }
     }
 }
