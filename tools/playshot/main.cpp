@@ -24,8 +24,7 @@
 // --ships MS       in a network game, at the first request of every MS milliseconds of the
 //                  network clock, every ship's network id, name, position, hull and shields, its
 //                  target ship and the ship that last hit it (network ids, 0 for none) on standard
-//                  output ("ships PERIOD at MS ..."), so that two copies can be compared; and
-//                  at every request, each ship whose last attacker changed ("hit MS ID by ID")
+//                  output ("ships PERIOD at MS ..."), so that two copies can be compared
 // --input FILE     input given while the game runs: the lines another program appends to FILE,
 //                  read a few times a second, each acting from the next request as its switch
 //                  would ("click X Y", "key CODE [HOLD]", "shot FILE"; "quit" ends the run as the
@@ -75,7 +74,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -289,32 +287,6 @@ void print_ships()
     std::fflush(stdout);
 }
 
-// In a network game printed with --ships: every ship whose last attacker changed since the last
-// request, so that every ship that hit it is named however fast the hits follow one another.
-void print_hits()
-{
-    static std::map<uint32_t, uint32_t> seen;  // ship network id -> its last attacker's
-    if (g_options.ships_ms <= 0 || netIsMultiplayer() == 0 || netGetGamePhase() < 4) {
-        return;
-    }
-    bool printed = false;
-    for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
-        const uint32_t by = ship->lastAttacker != nullptr ? ship->lastAttacker->netId : 0u;
-        if (ship->netId == 0 || by == 0) {
-            continue;
-        }
-        uint32_t& last = seen[ship->netId];
-        if (last != by) {
-            last = by;
-            std::printf("hit %u %08x by %08x\n", netGetTime(), ship->netId, by);
-            printed = true;
-        }
-    }
-    if (printed) {
-        std::fflush(stdout);
-    }
-}
-
 // Every shield facing of the player's target collapses as under fire: empty, and held empty for
 // the collapse's delay.
 void drop_target_shields()
@@ -398,7 +370,6 @@ void tick()
     ++g_requests;
     take_mix();
     print_ships();
-    print_hits();
     if (!g_options.input.empty() && g_requests % 6 == 0) {
         read_input();
     }
