@@ -17,6 +17,7 @@
 #include "game/qvnet/shipchange.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/station/hud.h"
 #include "game/station/scan.h"
 #include "zwk/debug.h"
 #include "zwk/font.h"
@@ -27,6 +28,10 @@ namespace {
 constexpr uint32_t kAdvertiseMs = 5000;
 constexpr int kChatFont = 110;
 constexpr uint32_t kChatColour = 0x1F1F;
+constexpr int kChatHistoryX = 180;
+constexpr int kChatHistoryY = 40;
+// Room left under the HUD's message box, whose backdrop reaches a little past it.
+constexpr int kChatBoxMargin = 8;
 constexpr char kGarbleAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()-+=[];:'\",./\\?<>";
 constexpr int kGarbleCount = 88;
 static_assert(sizeof kGarbleAlphabet - 1 == kGarbleCount);
@@ -362,6 +367,22 @@ int chatMacroMode(int n)
     return n >= 0 && n < 4 ? g_macros[n].mode : 0;
 }
 
+int chatHistoryTop(int lineHeight)
+{
+    // The HUD's message box (a network game's result in it) stays readable: while it shows where
+    // the history would run across it, the history goes below it.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (!hudMessageBoxDrawn(&x, &y, &width, &height)) {
+        return kChatHistoryY;
+    }
+    const int bottom = kChatHistoryY + kChatHistory * lineHeight;
+    const bool across = kChatHistoryX < x + width && kChatHistoryY < y + height + kChatBoxMargin && y < bottom;
+    return across ? y + height + kChatBoxMargin : kChatHistoryY;
+}
+
 void chatDraw()
 {
     expire();
@@ -377,9 +398,10 @@ void chatDraw()
         fontDrawStringBlended(line, 180, 460, kChatColour, 1.0f);
     }
     const int height = font_height();
+    const int top = chatHistoryTop(height);
     for (int i = 0; i < kChatHistory; ++i) {
         if (g_history[i].text != nullptr) {
-            fontDrawStringBlended(g_history[i].text, 180, 40 + i * height, kChatColour, 1.0f);
+            fontDrawStringBlended(g_history[i].text, kChatHistoryX, top + i * height, kChatColour, 1.0f);
         }
     }
     font_select(previous);

@@ -51,6 +51,9 @@ void chatShow(bool flag);
 void chatClose();
 void chatOpen();
 void chatDraw();
+// Where the history's first line is drawn for lines of that height: y 40, or below the HUD's
+// message box while it shows across those lines.
+int chatHistoryTop(int lineHeight);
 int chatMode();
 int chatTarget();
 const char* chatLabel();
