@@ -96,9 +96,9 @@ TEST_F(Chat, TheLineOpensTakesAcceptedCharactersAndSendsToItsMode)
         EXPECT_EQ(chatKeyInput(code), -1) << code;
     }
     chatKeyInput(13);
-    type("hi {there}~ 1234567890123456789012345678901234567890");
+    type("hi <#&%>\x01\xE9 1234567890123456789012345678901234567890");
     EXPECT_EQ(chatInputLength(), kChatInputMax);
-    EXPECT_EQ(std::string(chatInput()).substr(0, 10), "hi there 1");
+    EXPECT_EQ(std::string(chatInput()).substr(0, 10), "hi <#&%> 1") << "what no font draws is refused";
     EXPECT_EQ(chatKeyInput(127), 1);
     EXPECT_EQ(chatInputLength(), kChatInputMax - 1);
     EXPECT_EQ(chatKeyInput(13), 0);
@@ -113,8 +113,8 @@ TEST_F(Chat, TheLineOpensTakesAcceptedCharactersAndSendsToItsMode)
     EXPECT_FALSE(directed);
     EXPECT_EQ(ship, 0u);
     EXPECT_EQ(effectiveness, 1.0f);
-    EXPECT_EQ(std::string(text).substr(0, 10), "hi there 1");
-    EXPECT_EQ(std::string(chatLastLine()).substr(0, 19), "Captain: hi there 1");
+    EXPECT_EQ(std::string(text).substr(0, 10), "hi <#&%> 1");
+    EXPECT_EQ(std::string(chatLastLine()).substr(0, 19), "Captain: hi <#&%> 1");
     // Outside a network game the chat keys only close the line.
     netEndLocalSession();
     EXPECT_EQ(chatKeyInput('x'), 0);
