@@ -463,7 +463,8 @@ void keyboard_flush()
 
 void keyboard_flush_keep_held()
 {
-    if (!g.started) {
+    // A playback of a recording made when flushes forgot every key flushes as that recording did.
+    if (!g.started || (input_is_playing() && !input_playback_keeps_held_keys())) {
         keyboard_flush();
         return;
     }
