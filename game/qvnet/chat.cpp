@@ -15,8 +15,10 @@
 #include "game/qvnet/quoll.h"
 #include "game/qvnet/session.h"
 #include "game/qvnet/shipchange.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
 #include "game/station/hud.h"
 #include "game/station/scan.h"
 #include "zwk/debug.h"
@@ -30,8 +32,11 @@ constexpr int kChatFont = 110;
 constexpr uint32_t kChatColour = 0x1F1F;
 constexpr int kChatHistoryX = 180;
 constexpr int kChatHistoryY = 40;
-// Room left under the HUD's message box, whose backdrop reaches a little past it.
+// Room left round the HUD's message box and the officers' bar, whose backdrops reach a little
+// past their regions.
 constexpr int kChatBoxMargin = 8;
+// The screen region of the verbal orders' bar.
+constexpr uint32_t kVerbalBarRegion = 0x2000;
 constexpr char kGarbleAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()-+=[];:'\",./\\?<>";
 constexpr int kGarbleCount = 88;
 static_assert(sizeof kGarbleAlphabet - 1 == kGarbleCount);
@@ -370,7 +375,8 @@ int chatMacroMode(int n)
 int chatHistoryTop(int lineHeight)
 {
     // The HUD's message box (a network game's result in it) stays readable: while it shows where
-    // the history would run across it, the history goes below it.
+    // the history would run across it, the history goes below it, and below the officers' bar too
+    // should it stand there.
     int x = 0;
     int y = 0;
     int width = 0;
@@ -378,9 +384,19 @@ int chatHistoryTop(int lineHeight)
     if (!hudMessageBoxDrawn(&x, &y, &width, &height)) {
         return kChatHistoryY;
     }
-    const int bottom = kChatHistoryY + kChatHistory * lineHeight;
-    const bool across = kChatHistoryX < x + width && kChatHistoryY < y + height + kChatBoxMargin && y < bottom;
-    return across ? y + height + kChatBoxMargin : kChatHistoryY;
+    const int rows = kChatHistory * lineHeight;
+    const auto across = [rows](int top, int rx, int ry, int rw, int rh) {
+        return kChatHistoryX < rx + rw && top < ry + rh + kChatBoxMargin && ry - kChatBoxMargin < top + rows;
+    };
+    if (!across(kChatHistoryY, x, y, width, height)) {
+        return kChatHistoryY;
+    }
+    int top = y + height + kChatBoxMargin;
+    if (const InterfaceRegion* bar = shipFindInterfaceRegion(kVerbalBarRegion);
+        bar != nullptr && across(top, bar->x, bar->y, bar->w, bar->h)) {
+        top = bar->y + bar->h + kChatBoxMargin;
+    }
+    return top;
 }
 
 void chatDraw()

@@ -11,6 +11,9 @@
 #include "game/qvnet/quoll.h"
 #include "game/qvnet/session.h"
 #include "game/shell/main.h"
+#include "game/ship/bridge_interface.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/ship.h"
 #include "game/station/hud.h"
 #include "game/station/hud_draw.h"
 #include "game/station/hud_layout.h"
@@ -321,6 +324,23 @@ TEST_F(ChatBesideTheMessageBox, TheHistoryGoesBelowTheBoxWhileItShows)
     drawBoxAt(195, 352, 250, 76);  // a box clear of the history leaves it in place
     EXPECT_EQ(chatHistoryTop(kLine), 40);
     EXPECT_GT(chatInk(40, 40 + kLine), 0);
+
+    // The flight screen's officers' bar under the box (0, 114, 640 x 12): the history goes below
+    // that too, clear of its backdrop.
+    Ship* ship = shipNew();
+    BridgeScreen* flight = shipDefineScreen(ship, "Fullview", nullptr);
+    ASSERT_EQ(shipSetBridgeInterface(ship, "Fullview", "verbal", 0, 0, 114, 640, 12, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(ship, "Fullview", "verbal", 0, 0x2000, 0, nullptr), 1);
+    shipEnterScreen(flight);
+    shipSetPlayer(ship);
+    ship->screenSet->current = flight;
+    drawBoxAt(180, 20, 240, 64);
+    EXPECT_EQ(chatHistoryTop(kLine), 134);
+    EXPECT_EQ(chatInk(0, 134), 0);
+    EXPECT_GT(chatInk(134, 134 + kLine), 0);
+    shipSetPlayer(nullptr);
+    shipFreeAll();
+    shipReleaseFreed();
 
     hudMessagesFree();
     drawBoxAt(180, 20, 240, 64);  // no message: no box
