@@ -568,10 +568,10 @@ uint32_t input_tick_diff(uint32_t a, uint32_t b)
     return a < b ? 0x7FFFFFFFu : a - b;
 }
 
-void input_pump_keys()
+bool input_pump_keys()
 {
     if (app_state.active != 1 || keyboard_is_suspended() != 0) {
-        return;
+        return false;
     }
     // A playback's keys arrive here, where the live ones it replays did.
     input_playback_feed_keys();
@@ -580,6 +580,7 @@ void input_pump_keys()
     while (dinput_next_key(&code, &pressed) != 0) {
         input_feed_key(code, pressed);
     }
+    return true;
 }
 
 void input_pump_messages()

@@ -469,8 +469,13 @@ void keyboard_flush_keep_held()
         return;
     }
     // Key events still waiting for the pump reach the translator first: a key pressed while the
-    // keyboard was suspended is held as much as one pressed before.
-    input_pump_keys();
+    // keyboard was suspended is held as much as one pressed before. Where they cannot (the
+    // keyboard still suspended, the program inactive), a release among them would be lost: every
+    // key is forgotten then.
+    if (!input_pump_keys()) {
+        keyboard_flush();
+        return;
+    }
     clear_state();
     dinput_flush_keys();
     input_clear_key_repeat();

@@ -264,7 +264,7 @@ TEST_F(KeymapTest, AKeyHeldAcrossThePauseActsAsHeld)
     miscResetInput();
 
     constexpr uint8_t kLeftShift = 42;
-    enum When { kBefore, kDuring, kPressedAndReleasedDuring, kBeforeThenFullFlush };
+    enum When { kBefore, kDuring, kPressedAndReleasedDuring, kBeforeThenFullFlush, kReleasedDuringKeysBackFirst };
     struct Case {
         const char* what;
         When when;
@@ -275,10 +275,13 @@ TEST_F(KeymapTest, AKeyHeldAcrossThePauseActsAsHeld)
         {"pressed while suspended", kDuring, true},
         {"pressed and released while suspended", kPressedAndReleasedDuring, false},
         {"forgotten by a full flush", kBeforeThenFullFlush, false},
+        // The game keys back while the keyboard is still suspended: the release waiting in the
+        // device cannot be read, so the key is not kept held (it would never come up).
+        {"released while suspended, game keys back first", kReleasedDuringKeysBackFirst, false},
     };
     for (const Case& c : cases) {
         g_ship.angularVelocity[0] = 0.0f;
-        if (c.when == kBefore || c.when == kBeforeThenFullFlush) {
+        if (c.when == kBefore || c.when == kBeforeThenFullFlush || c.when == kReleasedDuringKeysBackFirst) {
             host_keyboard_push(kLeftShift, 1);
             input_pump_messages();
             ASSERT_NE(keyboard_key_state(kLeftShift), kKeyUp) << c.what;
@@ -292,6 +295,10 @@ TEST_F(KeymapTest, AKeyHeldAcrossThePauseActsAsHeld)
         }
         if (c.when == kBeforeThenFullFlush) {
             keyboard_flush();
+        }
+        if (c.when == kReleasedDuringKeysBackFirst) {
+            host_keyboard_push(kLeftShift, 0);
+            keyEnableGameKeys(0);
         }
         keyEnableInput(1);
         testclock::advance(1);
