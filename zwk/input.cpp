@@ -568,9 +568,9 @@ uint32_t input_tick_diff(uint32_t a, uint32_t b)
     return a < b ? 0x7FFFFFFFu : a - b;
 }
 
-bool input_pump_keys()
+bool input_pump_keys(bool whileSuspended)
 {
-    if (app_state.active != 1 || keyboard_is_suspended() != 0) {
+    if (app_state.active != 1 || (!whileSuspended && keyboard_is_suspended() != 0)) {
         return false;
     }
     // A playback's keys arrive here, where the live ones it replays did.
@@ -586,7 +586,7 @@ bool input_pump_keys()
 void input_pump_messages()
 {
     if (app_state.active == 1 && keyboard_is_suspended() == 0) {
-        input_pump_keys();
+        input_pump_keys(false);
         const uint32_t now = host_tick_count();
         for (int k = 0; k < kKeys; ++k) {
             RepeatSlot& slot = g_repeat[k];

@@ -468,11 +468,11 @@ void keyboard_flush_keep_held()
         keyboard_flush();
         return;
     }
-    // Key events still waiting for the pump reach the translator first: a key pressed while the
-    // keyboard was suspended is held as much as one pressed before. Where they cannot (the
-    // keyboard still suspended, the program inactive), a release among them would be lost: every
-    // key is forgotten then.
-    if (!input_pump_keys()) {
+    // Key events still waiting for the pump reach the translator first, the keyboard suspended or
+    // not: a key pressed during a pause is held as much as one pressed before, and one released
+    // during it is up. An inactive program cannot read them (a release among them would be lost):
+    // every key is forgotten then.
+    if (!input_pump_keys(true)) {
         keyboard_flush();
         return;
     }

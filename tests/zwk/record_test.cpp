@@ -487,11 +487,15 @@ TEST_F(RecordTest, PlaybackLeavesEveryCycleAsTheLiveOneLeftIt)
 // does: suspended in one cycle, back in a later one, where the game keys come back keeping the
 // keys held down.
 int g_suspend_at = -1;
+int g_keys_back_at = -1;
 int g_resume_at = -1;
 void pausing_frame()
 {
     if (g_frame_cycle == g_suspend_at) {
         keyboard_suspend();
+    }
+    if (g_frame_cycle == g_keys_back_at) {
+        keyboard_flush_keep_held();  // the game keys set up again during the load
     }
     if (g_frame_cycle == g_resume_at) {
         keyboard_resume();
@@ -500,8 +504,9 @@ void pausing_frame()
 }
 
 // A key pressed before the pause and one pressed during it are both held once the game keys come
-// back, and a recording of it plays back to the same state in every cycle: the press made during
-// the pause reaches the recording at the flush that reads it.
+// back (once during the pause, again at its end), and a recording of it plays back to the same
+// state in every cycle: the press made during the pause reaches the recording at the flush that
+// reads it.
 TEST_F(RecordTest, KeysHeldAcrossThePauseStayHeldAndReplay)
 {
     app_state.active = 1;
@@ -509,6 +514,7 @@ TEST_F(RecordTest, KeysHeldAcrossThePauseStayHeldAndReplay)
     input_add_background_task(pausing_frame);
     constexpr int kCycles = 12;
     g_suspend_at = 3;
+    g_keys_back_at = 5;
     g_resume_at = 6;
     ASSERT_EQ(input_record_start("pause.rec"), 1);
     std::vector<CycleState> live;
@@ -526,6 +532,7 @@ TEST_F(RecordTest, KeysHeldAcrossThePauseStayHeldAndReplay)
     input_record_stop();
     run_cycle(-1);
     ASSERT_EQ(input_record_state(), kRecordIdle);
+    EXPECT_EQ(live[5].down, 2) << "read during the pause";
     EXPECT_EQ(live[6].left, kKeyHeld);
     EXPECT_EQ(live[6].up, kKeyHeld);
     EXPECT_EQ(live[8].down, 2);
@@ -542,7 +549,7 @@ TEST_F(RecordTest, KeysHeldAcrossThePauseStayHeldAndReplay)
     }
     input_remove_background_task(pausing_frame);
     input_run_tasks();
-    g_suspend_at = g_resume_at = -1;
+    g_suspend_at = g_keys_back_at = g_resume_at = -1;
 }
 
 // A recording made when the game's flushes forgot every key (its start record without the flag)

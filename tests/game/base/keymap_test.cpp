@@ -264,7 +264,14 @@ TEST_F(KeymapTest, AKeyHeldAcrossThePauseActsAsHeld)
     miscResetInput();
 
     constexpr uint8_t kLeftShift = 42;
-    enum When { kBefore, kDuring, kPressedAndReleasedDuring, kBeforeThenFullFlush, kReleasedDuringKeysBackFirst };
+    enum When {
+        kBefore,
+        kDuring,
+        kPressedAndReleasedDuring,
+        kBeforeThenFullFlush,
+        kReleasedDuringKeysBackFirst,
+        kBeforeKeysBackFirst,
+    };
     struct Case {
         const char* what;
         When when;
@@ -275,13 +282,15 @@ TEST_F(KeymapTest, AKeyHeldAcrossThePauseActsAsHeld)
         {"pressed while suspended", kDuring, true},
         {"pressed and released while suspended", kPressedAndReleasedDuring, false},
         {"forgotten by a full flush", kBeforeThenFullFlush, false},
-        // The game keys back while the keyboard is still suspended: the release waiting in the
-        // device cannot be read, so the key is not kept held (it would never come up).
+        // The game keys come back while the keyboard is still suspended (the load sets them up):
+        // the release waiting in the device is read then, and a key still down stays held.
         {"released while suspended, game keys back first", kReleasedDuringKeysBackFirst, false},
+        {"pressed before, game keys back while suspended", kBeforeKeysBackFirst, true},
     };
     for (const Case& c : cases) {
         g_ship.angularVelocity[0] = 0.0f;
-        if (c.when == kBefore || c.when == kBeforeThenFullFlush || c.when == kReleasedDuringKeysBackFirst) {
+        if (c.when == kBefore || c.when == kBeforeThenFullFlush || c.when == kReleasedDuringKeysBackFirst ||
+            c.when == kBeforeKeysBackFirst) {
             host_keyboard_push(kLeftShift, 1);
             input_pump_messages();
             ASSERT_NE(keyboard_key_state(kLeftShift), kKeyUp) << c.what;
@@ -298,6 +307,8 @@ TEST_F(KeymapTest, AKeyHeldAcrossThePauseActsAsHeld)
         }
         if (c.when == kReleasedDuringKeysBackFirst) {
             host_keyboard_push(kLeftShift, 0);
+        }
+        if (c.when == kReleasedDuringKeysBackFirst || c.when == kBeforeKeysBackFirst) {
             keyEnableGameKeys(0);
         }
         keyEnableInput(1);
