@@ -162,6 +162,9 @@ void sfxUpdateSpeech();
 // Ends every pending and playing line whose type is in the mask; callbacks run with the value
 // when runCallbacks is set.
 void sfxStopQueued(int typeMask, int runCallbacks, int value);
+// Stops every line but the scripted ones without a speaker (a network game's result is one):
+// those are not the crew's, and stay when the player's ship changes.
+void sfxStopCrewLines();
 void sfxStopSpeechOfProgram(ScriptProgram* program, int runCallbacks, int value);
 void sfxStopSpeechOfMessage(int messageId, int runCallbacks, int value);
 int sfxSpeechPendingCount();

@@ -405,6 +405,11 @@ void sfxStopQueued(int typeMask, int runCallbacks, int value)
     stopMatching([typeMask](const SpeechRecord* r) { return (r->type & typeMask) != 0; }, runCallbacks != 0, value);
 }
 
+void sfxStopCrewLines()
+{
+    stopMatching([](const SpeechRecord* r) { return r->type != kSpeechScripted || r->positions != 0; }, false, 0);
+}
+
 void sfxStopSpeechOfProgram(ScriptProgram* program, int runCallbacks, int value)
 {
     stopMatching([program](const SpeechRecord* r) { return r->program == program; }, runCallbacks != 0, value);
