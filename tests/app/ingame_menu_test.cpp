@@ -25,6 +25,7 @@
 #include "host/host_time.h"
 #include "host/host_window.h"
 #include "tests/support/hand_input.h"
+#include "tests/support/reply_shown.h"
 #include "tests/support/scratch.h"
 #include "zwk/input.h"
 #include "zwk/win.h"
@@ -52,6 +53,9 @@ struct Flight {
     bool flew_on = false;       // in space, no menu, no question, the flagship alive after "no"
     bool left = false;          // out of space with the front end's menu after "yes"
     std::string first_block;    // the debriefing's first block once the mission was left
+    // The share (per mille) of each question's reply window, "Leave the mission? ...", on the
+    // screen when its answers came up (-1 not asked).
+    int shown_after_escape = -1, shown_after_back = -1;
 };
 
 Flight g_run;
@@ -159,6 +163,9 @@ void player()
         break;
     case Step::Asked:
         if (dialogOptionWindow() >= 0 && mainInSpace() != 0) {
+            if (!g_run.asked_after_escape) {
+                g_run.shown_after_escape = testreply::shownPerMille();
+            }
             g_run.asked_after_escape = true;
             click_option(since, 0);  // "No, fly on."
         } else if (g_run.asked_after_escape) {
@@ -188,6 +195,9 @@ void player()
         break;
     case Step::AskedAgain:
         if (dialogOptionWindow() >= 0 && mainInSpace() != 0) {
+            if (!g_run.asked_after_back) {
+                g_run.shown_after_back = testreply::shownPerMille();
+            }
             g_run.asked_after_back = true;
             click_option(since, 1);  // "Yes, leave the mission."
         } else if (mainInSpace() == 0 && mainMenuIsActive() != 0) {
@@ -246,6 +256,9 @@ TEST(InGameMenu, EscapeOverAnOrderMenuClosesTheMenuAndAsksBeforeLeaving)
     EXPECT_TRUE(run.asked_after_escape) << "Escape in the in-game menu asked nothing";
     EXPECT_TRUE(run.flew_on) << "\"No\" did not fly on";
     EXPECT_TRUE(run.asked_after_back) << "BACK asked nothing";
+    // The question stands on the screen over the flight, not only its two answers.
+    EXPECT_GT(run.shown_after_escape, 500) << "after Escape the question's window did not reach the screen";
+    EXPECT_GT(run.shown_after_back, 500) << "after BACK the question's window did not reach the screen";
     EXPECT_TRUE(run.left) << "\"Yes\" did not leave the mission";
     EXPECT_EQ(run.first_block, "Mission abandoned");
     EXPECT_EQ(run.step, Step::Quitting) << "ended at pass " << run.pass;
