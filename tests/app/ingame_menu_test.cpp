@@ -274,11 +274,17 @@ void player()
         }
         break;
     case Step::SecondMenu:
+        // The key again while the menu has not come: the captain's log that opens the flight may
+        // have come after the key, and Space skips it.
         if (mainMenuIsActive() != 0) {
             g_run.second_flight = pages_now();
             go(Step::Quitting);
-        } else if (since > 300) {
+        } else if (since > 600) {
             go(Step::Quitting);
+        } else if (interpretCaptainsLogRunning() != 0 && since % 30 == 15) {
+            tap(kScanSpace);
+        } else if (since % 60 == 0 && dialogRunning() == 0 && interpretCaptainsLogRunning() == 0) {
+            tap(kScanGrave);
         }
         break;
     case Step::Quitting:
