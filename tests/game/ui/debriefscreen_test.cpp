@@ -104,14 +104,15 @@ TEST_F(DebriefScreensTest, ObjectivesShowTheirOutcomeAndSkipUnknownStates)
 // stand, not what an earlier mission stored; out of space the stored ones show.
 TEST_F(DebriefScreensTest, InFlightTheObjectivesAreTheShipsOwn)
 {
-    mainAddObjectiveBlock("Stored", 0);
     Ship* ship = shipNew();
     ASSERT_NE(ship, nullptr);
     ASSERT_EQ(objectiveAdd(ship, "raiders", "Raiders", 1), 1);
     ASSERT_EQ(objectiveSetState(ship, "raiders", 1), 1);
     ASSERT_EQ(objectiveAdd(ship, "hidden", "Hidden", 0), 1);
     ASSERT_EQ(objectiveAdd(ship, "vesk", "Vesk", 1), 1);
+    // Entering space empties the stores: what the flight stores after that is kept for the title.
     shipSetPlayer(ship);
+    mainAddObjectiveBlock("Stored", 0);
     mainSetInSpace(1);
     ASSERT_EQ(objectivesScreenEnter(), 1);
     const int plain = colour(31, 31, 11);
