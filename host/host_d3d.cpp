@@ -123,6 +123,7 @@ namespace {
 uint32_t g_video_memory = kHostDefaultVideoMemory;
 bool g_configured = false;
 HostDeviceConfig g_config;
+bool g_drawing = true;
 
 constexpr HostPixelFormat kFormat565 = {kPfRgb, 16, 0xF800, 0x07E0, 0x001F, 0};
 constexpr HostPixelFormat kFormat1555 = {kPfRgb | kPfAlphaPixels, 16, 0x7C00, 0x03E0, 0x001F, 0x8000};
@@ -535,6 +536,9 @@ void flush_draws(HostDevice* d, const RasterTarget& target)
 // Draws an instruction now, or keeps it for drawing in bands.
 void draw_or_keep(HostDevice* d, bool keep, const RasterTarget& target, const DrawCommand& c)
 {
+    if (!g_drawing) {
+        return;
+    }
     if (!keep) {
         draw(target, d->setup, c);
         return;
@@ -908,6 +912,11 @@ void host_d3d_configure(const HostDeviceConfig* c)
         g_config.format_count = std::clamp(g_config.format_count, 0, 8);
     }
     g_configured = true;
+}
+
+void host_d3d_set_drawing(bool on)
+{
+    g_drawing = on;
 }
 
 HostResult host_d3d_create(HostDirectDraw* dd, HostD3D** out)
@@ -1329,6 +1338,9 @@ HostResult host_viewport_clear(HostViewport* viewport, int32_t count, const Host
         return kHostErrGeneric;
     }
     clip_to_viewport(viewport, &t);
+    if (!g_drawing) {
+        return kHostOk;
+    }
     uint16_t colour = 0;
     const HostD3D* d3d = viewport->d3d;
     const uint32_t h = viewport->background;

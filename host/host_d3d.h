@@ -209,6 +209,10 @@ struct HostDeviceConfig {
 };
 HostDeviceConfig host_d3d_default_config();
 void host_d3d_configure(const HostDeviceConfig* config);  // null restores the default
+// Whether executed points, lines and triangles reach the pixels (on by default). A test that
+// only plays the game, looking at no picture, turns it off: everything else of a frame still runs
+// (transforms, clipping, screen rectangles, clears), so the game plays as it does drawn.
+void host_d3d_set_drawing(bool on);
 
 HostResult host_d3d_create(HostDirectDraw* dd, HostD3D** out);
 void host_d3d_release(HostD3D* d3d);

@@ -296,6 +296,8 @@ TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
     // no key is pressed, so the longer frames lose nothing the test looks for.
     run.step_ms = 100;
     run.limit = 5750;
+    // It looks at no picture: the frames go undrawn.
+    run.draw = false;
     const ChildOutcome left = play_in_child(folder_, run);
     const Outcome& out = left.out;
     // Left alone, the flagship may also be lost to the raider from the orbit, or the unknown ship

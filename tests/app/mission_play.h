@@ -43,6 +43,7 @@
 #include "game/ui/window.h"
 #include "game/ui/winmgr.h"
 #include "host/host_audio.h"
+#include "host/host_d3d.h"
 #include "host/host_input.h"
 #include "tests/support/hand_input.h"
 #include "tools/display_shot.h"
@@ -250,6 +251,9 @@ struct Session {
     // The game time each request steps. A game played by hand-written rules may take longer
     // steps (fewer frames for the same minutes); the recordings are played on kStepMs.
     uint32_t step_ms = kStepMs;
+    // Whether the 3D device draws the frames' pixels. A session that looks at no picture (no
+    // frame hashes compared, no page measured) plays the same game faster without.
+    bool draw = true;
     int ended_at = -1;
     int quit_at = -1;
     // The bot's state, and the keys it holds down.
@@ -1719,6 +1723,7 @@ inline void play(const std::filesystem::path& folder, Session& run)
     std::srand(1);
     host_set_stepped_clock(true, run.start_ticks);
     host_ds_capture_stepped(run.listen ? 1 : 0);
+    host_d3d_set_drawing(run.draw);
     // The quit flag of a previous run in this process goes with the rest of the frame state.
     mainResetFrameState();
     // With VH_MISSION_LOG set to a file, the game's debug output goes there; each game process
@@ -1740,6 +1745,7 @@ inline void play(const std::filesystem::path& folder, Session& run)
     mainShutDown();
     host_shutdown();
     host_set_stepped_clock(false, 0);
+    host_d3d_set_drawing(true);
     g_run = nullptr;
     std::filesystem::current_path(previous);
 }

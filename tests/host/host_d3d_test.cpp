@@ -232,6 +232,22 @@ TEST_F(Device, FlatTriangleFollowsTopLeftFillRule)
     EXPECT_EQ(picture({{0, '.'}, {kRed, 'R'}, {kBlue, 'B'}}), expected);
 }
 
+// With drawing off a buffer still executes (and is still checked) but leaves the pixels as
+// they were; drawing on again draws.
+TEST_F(Device, DrawingOffLeavesThePixels)
+{
+    Batch b;
+    b.state(kRsCullMode, kCullNone);
+    b.quad(0, 0, 8, 8, 0.5f, 0xFFFF0000);
+    host_d3d_set_drawing(false);
+    const HostResult off = run(b);
+    host_d3d_set_drawing(true);
+    ASSERT_EQ(off, kHostOk);
+    EXPECT_EQ(pixel(3, 3), 0);
+    ASSERT_EQ(run(b), kHostOk);
+    EXPECT_EQ(pixel(3, 3), kRed);
+}
+
 TEST_F(Device, SharedEdgeIsDrawnOnce)
 {
     Batch b;
