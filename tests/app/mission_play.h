@@ -37,6 +37,7 @@
 #include "game/station/objectives.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
+#include "game/station/verbal_menu.h"
 #include "game/sound/music.h"
 #include "game/sound/sound.h"
 #include "game/ui/mainmenu.h"
@@ -1074,6 +1075,18 @@ inline bool newcomer_press(Session& run)
         tap(act_scan('0'));
         return true;
     }
+    if (key == 'W') {
+        // The warp menu's destinations as the menu shows them: the first one offered (a line
+        // not greyed); none offered, the menu is closed and the warp factor left unpressed.
+        const Menu* menu = verbalMenuCurrent();
+        int line = 0;
+        for (int i = 0; menu != nullptr && i < 9 && line == 0; ++i) {
+            line = menu->items[i].kind == kMenuSubmenu ? i + 1 : 0;
+        }
+        tap(act_scan(line > 0 ? static_cast<char>('0' + line) : '0'));
+        run.new_keys.erase(0, line > 0 ? 1 : 2);
+        return true;
+    }
     if (key != '|') {
         tap(act_scan(key));
     }
@@ -1199,16 +1212,6 @@ inline void newcomer_play(Session& run)
     Ship* target = player->targetShip;
     const bool live_target = target != nullptr && shipIsAlive(target) != 0 && target->model != nullptr;
     const bool hostile_target = live_target && teamGetRelationship(player->team, target->team) == kTeamHostile;
-    if (std::getenv("VH_NEWCOMER_TRACE") != nullptr && run.out.requests % 100 == 0) {
-        std::fprintf(stderr, "TRACE r%d stage %d vesk %d raiders %d/%d warp %d hail %d board %d hostiles %d target %s range %.0f speed %.0f helm %d keys '%s'\n",
-                     run.out.requests, run.report.stage, in_vesk ? 1 : 0, raiders, raiders_left(player), warp_given, hail, board,
-                     run.out.hostiles, live_target ? target->name : "-", live_target ? range_to(player, target) : -1.0f,
-                     player->velocity[2], player->helmOrder, run.new_keys.c_str());
-        for (Ship* s = shipNext(nullptr); s != nullptr; s = shipNext(s)) {
-            if (shipIsAlive(s) && s->model && s != player) std::fprintf(stderr, "   %s team %d range %.0f speed %.0f hull %.2f\n", s->name, s->team, range_to(player, s), s->velocity[2], s->hull ? s->hull->efficiency : -1.0f);
-        }
-        std::fprintf(stderr, "   player hull %.2f\n", player->hull ? player->hull->efficiency : -1.0f);
-    }
     // Space held while a hostile target is within the phasers' reach.
     hold(run, kScanSpace, hostile_target && range_to(player, target) < 4000.0f);
     Ship* unknown = ship_named(kUnknown);
@@ -1229,24 +1232,24 @@ inline void newcomer_play(Session& run)
     const bool warp_due = static_cast<uint64_t>(now - run.new_warp_at) * run.step_ms > 60000;
     if (!in_vesk) {
         if (run.way == Way::WarpAtOnce && run.new_warp_at < 0) {
-            // Helm - Warp Out-System - the first system listed (Vesk Reach) - Warp 9.
+            // Helm - Warp Out-System - the system offered (Vesk Reach) - Warp 9.
             run.new_warp_at = now;
-            run.new_keys += "|2119";
+            run.new_keys += "|21W9";
         } else if (run.out.hostiles > 0) {
             newcomer_fight(run, player, hostile_target, run.way != Way::Escorts);
         } else if (warp_given == 0 && warp_due) {
             run.new_warp_at = now;
-            run.new_keys += "|2119";
+            run.new_keys += "|21W9";
         }
         return;
     }
     if (raiders == 0) {
         // The first act's raiders, still to destroy: fought if they can be targeted here, and the
-        // way back looked for (the first system the warp menu lists) now and then.
+        // way back looked for in the warp menu now and then.
         newcomer_fight(run, player, hostile_target, true);
         if (!hostile_target && warp_due) {
             run.new_warp_at = now;
-            run.new_keys += "|2119";
+            run.new_keys += "|21W9";
         }
     } else if (unknown != nullptr && hail == 0) {
         // The unknown ship from the neutral list, then hailed.

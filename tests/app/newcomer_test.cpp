@@ -37,6 +37,9 @@ protected:
         run.goal = way == Way::ActTwo ? Goal::Load : Goal::Win;
         run.way = way;
         run.step_ms = 100;
+        // It reads the objectives, the crew and the HUD's target, not the picture: the frames
+        // go undrawn.
+        run.draw = false;
         // 25 minutes of game time: a win takes about ten.
         run.limit = 15000;
         return run;
