@@ -18,6 +18,7 @@
 #include "game/ship/tractor.h"
 #include "game/space/warp.h"
 #include "game/station/station.h"
+#include "game/station/verbal_orders.h"
 #include "game/ui/options.h"
 #include "game/ui/uisound.h"
 #include "zwk/debug.h"
@@ -60,6 +61,7 @@ void accelerate(float sign)
     if (ship == nullptr || shipFindResource(ship, "Impulse") == nullptr) {
         return;
     }
+    verbalHelmByHand(ship);
     // The forward acceleration is the z limit of the ship's MaxAcceleration.
     shipAccelerate(ship, 0.0f, 0.0f, sign * ship->maxAcceleration[2]);
 }
@@ -340,6 +342,7 @@ void keyStop()
 {
     Ship* ship = keyfuncPlayer();
     if (ship != nullptr) {
+        verbalHelmByHand(ship);
         ship->velocity[0] = 0.0f;
         ship->velocity[1] = 0.0f;
         ship->velocity[2] = 0.0f;
@@ -376,6 +379,7 @@ void keyTurn(int axis, int direction)
     if (axis < 0 || axis > 2) {
         return;
     }
+    verbalHelmByHand(ship);
     const float value =
         ship->angularVelocity[axis] +
         sign * static_cast<float>(shipMaxAngularAccelerationIgnoringEmergencyTurns(ship, axis)) * dt;

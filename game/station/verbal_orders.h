@@ -74,8 +74,13 @@ void verbalImpulseSpeed(int32_t percent);
 void verbalMatchSpeed(int32_t argument);
 // 1 full turn, 2 full stop, 3 full reverse.
 void verbalEmergencyManeuver(int32_t argument);
-// 0 evasive, 1 pursue, 2 maintain course.
+// 0 evasive, 1 pursue, 2 maintain course. In the gunnery chair the AI helmsman carries it out at
+// once; outside it only the pursuit starts at once (the target ship's, none without one), the
+// other two stop such a pursuit and otherwise wait for the chair.
 void verbalHelmStandingOrder(int32_t argument);
+// The captain's own helm keys (turns, throttle, stop): a pursuit the helmsman flies outside the
+// gunnery chair ends, so the keys steer the ship again.
+void verbalHelmByHand(Ship* ship);
 // 0 fire at will, 1 fire at the locked target, 2 cease fire.
 void verbalFireStandingOrder(int32_t argument);
 // 0 leaves the gunnery chair (tactical HUD), 1 takes it; the weapons station calls it too.

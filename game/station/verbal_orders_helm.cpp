@@ -7,6 +7,7 @@
 #include "game/ai/core/rcommands.h"
 #include "game/ai/core/rorders_combat.h"
 #include "game/ai/core/rorders_warp.h"
+#include "game/ai/core/rshipai.h"
 #include "game/ai/plans/perception.h"
 #include "game/base/clock.h"
 #include "game/base/random.h"
@@ -28,6 +29,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <strings.h>
 
 namespace {
@@ -78,6 +80,31 @@ void startHelmsman(Ship* ship, int32_t order)
         break;
     default:
         break;
+    }
+}
+
+// The AI helmsman of a standing order flies the ship (in the gunnery chair, or pursuing the
+// target on the captain's order): its speed is the Impulse power's, not a commanded speed.
+bool helmsmanFlies(Ship* ship)
+{
+    constexpr uint32_t kFlying = kShipAIOn | kShipAIFlies;
+    const char* plan = (ship->aiFlags & kFlying) == kFlying ? GetShipAIPlanName(ship) : nullptr;
+    return plan != nullptr && std::strncmp(plan, "Helmsman", 8) == 0;
+}
+
+bool helmsmanPursues(Ship* ship)
+{
+    const char* plan = helmsmanFlies(ship) ? GetShipAIPlanName(ship) : nullptr;
+    return plan != nullptr && std::strcmp(plan, "HelmsmanFollowTargetPlan") == 0;
+}
+
+// The captain has the helm again: the helmsman lets go where the ship is, at the speed it makes
+// and no longer turning (unlike the AI's "off", which stops the ship dead).
+void helmBackToCaptain(Ship* ship)
+{
+    ClearShipAIFlags(ship, kShipAIOn | kShipAIFlies);
+    for (float& rate : ship->angularVelocity) {
+        rate = 0.0f;
     }
 }
 
@@ -167,6 +194,10 @@ void verbalImpulseSpeed(int32_t percent)
         if (resourceGetDesiredOutput(impulse) < needed) {
             resourceActivate(impulse);
             resourceSetDesiredOutput(impulse, needed);
+        } else if (helmsmanFlies(ship)) {
+            // The helmsman flies as fast as Impulse's output allows and overwrites the commanded
+            // speed every frame: a slower order reaches him only as less power.
+            resourceSetDesiredOutput(impulse, needed);
         }
     }
     ship->velocity[2] = speed;
@@ -248,13 +279,38 @@ void verbalHelmStandingOrder(int32_t argument)
         return;
     }
     ship->helmOrder = argument;
-    // Outside the gunnery chair the order waits until the player takes it.
-    if ((ship->flags2 & kShip2GunneryView) == 0 || argument < 0 || argument > 2) {
+    if (argument < 0 || argument > 2) {
         return;
     }
-    startHelmsman(ship, argument);
     static constexpr const char* kClips[3] = {"vhelm13", "vhelm14", "vhelm15"};
-    verbalSetAcknowledgement(kClips[argument]);
+    if ((ship->flags2 & kShip2GunneryView) != 0) {
+        startHelmsman(ship, argument);
+        verbalSetAcknowledgement(kClips[argument]);
+        return;
+    }
+    // Outside the gunnery chair the captain flies the ship, and the order waits until the chair
+    // is taken, except the pursuit: the helmsman takes the ship after the target at once (the
+    // impulse orders then set his speed), and the other two orders give the helm back.
+    if (isWarping(ship)) {
+        return;
+    }
+    if (argument == 1) {
+        if (HelmsmanFollowTarget(ship) != 0) {
+            verbalSetAcknowledgement(kClips[1]);
+        }
+    } else if (helmsmanPursues(ship)) {
+        helmBackToCaptain(ship);
+        if (argument == 2) {
+            verbalSetAcknowledgement(kClips[2]);
+        }
+    }
+}
+
+void verbalHelmByHand(Ship* ship)
+{
+    if (ship != nullptr && (ship->flags2 & kShip2GunneryView) == 0 && helmsmanPursues(ship)) {
+        helmBackToCaptain(ship);
+    }
 }
 
 void verbalFireStandingOrder(int32_t argument)
