@@ -20,6 +20,7 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/ai/core/rcommands.h"
 #include "game/base/datafile.h"
 #include "game/base/debrief.h"
 #include "game/base/driver.h"
@@ -310,6 +311,11 @@ struct Session {
     Way way = Way::None;
     uint32_t stall_ms = 6 * 60 * 1000;
     bool sensors_out = false;
+    // Whether the second raider of the first wave keeps away from the flagship at its top speed,
+    // as one did in a player's game (a retreat its captain had learned in earlier games; the
+    // harness's games start without learned memories, so it is ordered to flee the flagship a
+    // few seconds after it came).
+    bool raider_flees = false;
     NewcomerReport report;
     // The newcomer's state: the order keys waiting (act_due paces them), the ship the helm was
     // last ordered to pursue, the request the stage last advanced at and those the warp, a
@@ -321,6 +327,7 @@ struct Session {
     int new_target_at = -100000;
     int new_hail_at = -100000;
     bool new_sensors_hit = false;
+    int new_raider_seen = -1;
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
@@ -1218,6 +1225,12 @@ inline void newcomer_play(Session& run)
     if (unknown != nullptr && board == 0) {
         const int range = static_cast<int>(range_to(player, unknown));
         run.report.closest = run.report.closest < 0 ? range : std::min(run.report.closest, range);
+    }
+    if (Ship* second = ship_named("Vask Raider Tor"); run.raider_flees && second != nullptr) {
+        run.new_raider_seen = run.new_raider_seen < 0 ? run.out.requests : run.new_raider_seen;
+        if (run.new_raider_seen > 0 && static_cast<uint64_t>(run.out.requests - run.new_raider_seen) * run.step_ms > 3000) {
+            run.new_raider_seen = ShipAIOrder(second, "FleeShip", 0, player) != 0 ? 0 : run.new_raider_seen;
+        }
     }
     if (run.sensors_out && unknown != nullptr && !run.new_sensors_hit) {
         run.new_sensors_hit = true;

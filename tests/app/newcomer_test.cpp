@@ -74,10 +74,12 @@ TEST_F(Newcomer, WinsStayingWithTheEscort)
 }
 
 // Every enemy chased with Pursue Target at full impulse, the first raider of the first wave
-// first: the other may not hold the act out of the flagship's reach.
+// first, while the second keeps out of the flagship's reach: it may not hold the act.
 TEST_F(Newcomer, WinsChasingTheFirstRaider)
 {
-    expect_won(play_in_child(folder_, session(Way::Chase)));
+    Session run = session(Way::Chase);
+    run.raider_flees = true;
+    expect_won(play_in_child(folder_, run));
 }
 
 // The warp to Vesk Reach taken as soon as the helm's out-system list offers it, at the start of
