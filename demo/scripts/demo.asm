@@ -40,7 +40,8 @@
 ;   11 the unknown ship                  12 its hail (1 to answer, 2 answered, 3 boarded)
 ;   13 the unknown ship dealt with (1: taken, or destroyed once its hail was answered; 2 lost
 ;      before the captain hailed it)    14 the arrival's movie (1 to play, 2 played)
-;   15 quarter seconds the boarding party has been aboard (while global 12 is 3)
+;   15 the mission clock's second (plus 1000000, never 0) the boarding party came aboard (while
+;      global 12 is 3; 0 until the watch has seen it aboard)
 ;   16 quarter seconds the second wave has flown as a squadron (0 before, and once it broke up)
 ;   17 the raider in orbit of Vesk I while it lives
 ;   18 quarter seconds since the raider took its orbit (0 before, and once it left it)
@@ -51,6 +52,8 @@
 ;   22 the ships the crew reported firing on the flagship in Vesk Reach (1 the raider from
 ;      Vesk I's orbit, 2 the unknown ship, 4 any other)
 ;   23 the flagship's systems the crew reported knocked out (bits as systemword's callers give)
+;   24 the mission clock's second (plus 1000000, never 0) since when every raider of the wave
+;      still flying has kept out of the flagship's reach; 0 while one is within it
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
 ; B again looks out of the ship.
@@ -63,6 +66,7 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -295,13 +299,13 @@ briefingonly:
     push %playerlost
     shipdeathhandler
     ; The patrol's way on and its time: the next system is the flagship's objective, and the
-    ; mission clock counts down fifteen minutes.
+    ; mission clock counts the patrol's time up from the launch (a warp's days of travel in it).
     push 1
     fetch_global
     push "Reach Vesk"
     push "Vesk Reach"
     AddSystemObjective
-    push 900.0
+    push 0.0
     SetMissionDeadline
     push "Nav Beacon"
     loadobject
@@ -699,7 +703,9 @@ orbiting:
     callproc answer
     pop
 nohail:
-    ; The boarding party goes across once the flagship is within 1000 of the yielding ship.
+    ; The boarding party goes across once the flagship is within 1000 of the yielding ship as the
+    ; HUD reads the range: from hull to hull (the distance of the centres less both radii). The
+    ; radii come whole here, each up to one short: below 1002 the HUD reads 1000k or less.
     push @noparty
     push 20
     fetch_global
@@ -716,7 +722,15 @@ nohail:
     push 11
     fetch_global
     getShipDistance
-    push 1000.0
+    push 1
+    fetch_global
+    getObjRadius
+    op_sub
+    push 11
+    fetch_global
+    getObjRadius
+    op_sub
+    push 1002.0
     op_less_than
     jump_if_zero
     push 2
@@ -729,24 +743,35 @@ nohail:
     fetch_global
     DoThingToOtherShip
 noparty:
-    ; The boarding party aboard the yielding ship: twenty seconds to take it.
+    ; The boarding party aboard the yielding ship: twenty seconds of the mission clock to take it
+    ; (the watch's turns come slower than four a second while the script runs a few steps a frame).
     push @noboarding
     push 12
     fetch_global
     push 3
     op_equal
     jump_if_zero
+    push @boardingsince
     push 15
     fetch_global
-    push 1
+    op_not
+    jump_if_zero
+    getTimePastDeadline
+    push 1000000
     op_add
     push 15
     store_global
+boardingsince:
     push @noboarding
+    getTimePastDeadline
+    push 1000000
+    op_add
     push 15
     fetch_global
-    push 80
-    op_equal
+    op_sub
+    push 20
+    op_less_than
+    op_not
     jump_if_zero
     push 0
     callproc taken
@@ -813,7 +838,7 @@ notmissed:
     push 0
     leave
 unresolved:
-    push @watch
+    push @wavefighting
     push 3
     fetch_global
     push 0
@@ -840,6 +865,13 @@ notfirst:
     jump_if_zero
     push 0
     callproc tovesk
+    pop
+    push @watch
+    jmp
+wavefighting:
+    ; A wave still flying: its raiders all keeping out of the flagship's reach do not hold the act.
+    push 0
+    callproc outofreach
     pop
     push @watch
     jmp
@@ -1331,15 +1363,16 @@ unknownhurt_stay:
     push 0
     leave
 
-; The unknown ship destroyed: dealt with once the captain has answered its hail, else lost.
+; The unknown ship destroyed: dealt with once the captain has answered its hail, else lost. It is
+; no Vask ship of the waves or the orbit, whatever hull it flies: the Vask ships destroyed (global
+; 6, five at most) do not count it. Once dealt with (taken, say), its loss changes nothing.
 .proc unknowndown 1
     push_base
-    push 6
+    push @unknowndown_open
+    push 13
     fetch_global
-    push 1
-    op_add
-    push 6
-    store_global
+    op_not
+    jump_if_zero
     push 1
     push 12
     fetch_global
@@ -1359,10 +1392,13 @@ unknownhurt_stay:
 unknowndown_done:
     push 0
     leave
+unknowndown_open:
+    push 0
+    leave
 
 ; The unknown ship's boarded handler (the ship, the party's ship, the result word): the
-; flagship's party came aboard (bit 0x40000000; the watch then counts twenty seconds to the
-; surrender) or took the bridge (bit 0x80000000).
+; flagship's party came aboard (bit 0x40000000; the watch then gives them twenty seconds of the
+; mission clock to the surrender) or took the bridge (bit 0x80000000).
 .proc unknownboarded 3
     push_base
     push @boarded_done
@@ -1404,7 +1440,27 @@ boarded_notcaptured:
     push 3
     callproc crewline
     pop
+    push 0
+    callproc aboard
+    pop
 boarded_done:
+    push 0
+    leave
+
+; aboard: the boarding party is on the yielding ship: the closing in is done and the objective
+; moves on to the party's work (given again to a loaded game).
+.proc aboard 0
+    push_base
+    push 1
+    fetch_global
+    push "board"
+    push "Boarding party aboard: stand by while they take the unknown ship."
+    push 1
+    shipaddobjective
+    push "BOARDING PARTY ABOARD THE UNKNOWN SHIP"
+    push 1
+    callproc showobjective
+    pop
     push 0
     leave
 
@@ -1753,9 +1809,20 @@ breakorbit_done:
     push 0
     leave
 
-; The raider from Vesk I's orbit destroyed.
+; The raider from Vesk I's orbit destroyed (counted once: global 17 holds it until then).
 .proc orbiterdown 1
     push_base
+    push @orbiterdown_held
+    push 17
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    op_not
+    jump_if_zero
+    push 0
+    leave
+orbiterdown_held:
     push 0
     push 17
     store_global
@@ -1886,9 +1953,40 @@ done:
     push 0
     leave
 
-; An enemy destroyed (its handle): one fewer alive, the objective and the escort follow.
+; An enemy destroyed (its handle): one fewer alive, the objective and the escort follow. Each ship
+; counts once, while a slot of the waves still holds it: one already counted, or gone from the
+; system, is passed over.
 .proc enemydown 1
     push_base
+    push @enemydown_held
+    push 7
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    push 8
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    op_or
+    push 9
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    op_or
+    push 10
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    op_or
+    op_not
+    jump_if_zero
+    push 0
+    leave
+enemydown_held:
     push @forget7
     push 7
     fetch_global
@@ -1962,6 +2060,144 @@ forget10:
     push 0
     callproc enemieschanged
     pop
+    push 0
+    leave
+
+; outofreach (while a wave flies): a raider faster than the flagship may keep away from it for as
+; long as it likes. Once every raider of the wave still flying has kept farther than 6000 from the
+; flagship (the nearest enemy that far or farther) for a minute of the mission clock (from global
+; 24 on), those out there leave the system: the crew says so, and the wave counts them gone.
+.proc outofreach 0
+    push_base
+    push @outofreach_reset
+    push 0
+    callproc enemynear
+    op_not
+    jump_if_zero
+    push @outofreach_since
+    push 24
+    fetch_global
+    op_not
+    jump_if_zero
+    getTimePastDeadline
+    push 1000000
+    op_add
+    push 24
+    store_global
+outofreach_since:
+    push @outofreach_done
+    getTimePastDeadline
+    push 1000000
+    op_add
+    push 24
+    fetch_global
+    op_sub
+    push 60
+    op_less_than
+    jump_if_zero
+    push 0
+    leave
+outofreach_done:
+    push 7
+    push 1
+    callproc leavesystem
+    pop
+    push 8
+    push 1
+    callproc leavesystem
+    pop
+    push 9
+    push 1
+    callproc leavesystem
+    pop
+    push 10
+    push 1
+    callproc leavesystem
+    pop
+outofreach_reset:
+    push 0
+    push 24
+    store_global
+    push 0
+    leave
+
+; enemynear: 1 when the enemy nearest the flagship flies within 6000 of it, else 0 (none, or
+; farther). One look a turn of the watch: the script runs a few steps a frame.
+.proc enemynear 0
+    push_base
+    push 1
+    fetch_global
+    getNearestEnemy
+    dup
+    push @enemynear_none
+    swap
+    jump_if_zero
+    push 1
+    fetch_global
+    getShipDistance
+    push 6000.0
+    op_less_than
+    leave
+enemynear_none:
+    pop
+    push 0
+    leave
+
+; leavesystem SLOT: the raider of global SLOT, out of the flagship's reach, goes to warp and leaves
+; the system: the tactical officer says so, it is one fewer of the wave (not destroyed), and a
+; squadron it led breaks up.
+.proc leavesystem 1
+    push_base
+    push @leavesystem_done
+    push 0
+    fetch
+    fetch_global
+    validShipHandle
+    jump_if_zero
+    push "Tactical"
+    push "The "
+    push 0
+    fetch
+    fetch_global
+    getShipName
+    op_add
+    push " has gone to warp, Captain. It has left the system."
+    op_add
+    push "tacgone"
+    push 3
+    callproc crewline
+    pop
+    push 0
+    fetch
+    fetch_global
+    push 0
+    push 0
+    fetch
+    store_global
+    deleteobject
+    push @leavesystem_count
+    push 0
+    fetch
+    push 9
+    op_equal
+    push 16
+    fetch_global
+    op_and
+    jump_if_zero
+    push 0
+    callproc breakformation
+    pop
+leavesystem_count:
+    push 3
+    fetch_global
+    push 1
+    op_sub
+    push 3
+    store_global
+    push 0
+    callproc enemieschanged
+    pop
+leavesystem_done:
     push 0
     leave
 
@@ -2233,9 +2469,43 @@ debriefwait:
     push 0
     leave
 
-; Before any warp: the patrol may go (1).
+; Before any warp (the ship about to warp): the patrol may go (1), but the flagship leaves Tarvos
+; for another system only once the first act is over and the way to Vesk Reach open (global 4 at
+; 3 or more). Before then the helm says why and the warp is called off (0); warps within the
+; system go ahead.
 .proc beforewarp 1
     push_base
+    push @beforewarp_go
+    push 0
+    fetch
+    push 1
+    fetch_global
+    op_equal
+    push 4
+    fetch_global
+    push 3
+    op_less_than
+    op_and
+    jump_if_zero
+    push @beforewarp_go
+    push 0
+    fetch
+    getWarpTargetName
+    push 0
+    fetch
+    getSystemName
+    op_equal
+    op_not
+    jump_if_zero
+    push "Helm"
+    push "We cannot leave Tarvos yet, Captain: the Vask raiders are still here. The warp waits until they are dealt with."
+    push "helmstay"
+    push 3
+    callproc crewline
+    pop
+    push 0
+    leave
+beforewarp_go:
     push 1
     leave
 
@@ -2548,6 +2818,7 @@ flying:
     fetch_global
     push $dmKills
     store_external
+    ; The clock's reading taken from naught (the load sets it as a deadline that far off).
     push 0
     getTimePastDeadline
     op_sub
@@ -3135,6 +3406,19 @@ resumeact_unknown:
     push 0
     callproc yielded
     pop
+    push @resumeact_noyield
+    push 12
+    fetch_global
+    push 3
+    op_equal
+    push 13
+    fetch_global
+    op_not
+    op_and
+    jump_if_zero
+    push 0
+    callproc aboard
+    pop
 resumeact_noyield:
     push @resumeact_nofight
     push 21
@@ -3251,7 +3535,7 @@ resumeact_end:
 
 ; A flight saved in the in-game menu, loaded: into space as at the launch, then every ship put
 ; where it was with its hull as it was, the waves and kills as they stood, and the mission clock
-; with the time it had left; then the watch goes on. Saved before the first wave: the flight
+; reading the patrol's time it read; then the watch goes on. Saved before the first wave: the flight
 ; starts from the captain's log.
 .proc resume 0
     push_base

@@ -425,10 +425,8 @@ void build()
 
 void draw_clock()
 {
-    int w = 0, d = 0, h = 0, m = 0, s = 0;
-    damgstatSplitDuration(std::fabs(timeGetGameSeconds() - timeGetMissionDeadline()), &w, &d, &h, &m, &s);
-    char text[48];
-    std::snprintf(text, sizeof text, "%d:%d:%02d:%02d:%02d", w, d, h, m, s);
+    char text[32];
+    damgstatClockText(timeGetGameSeconds() - timeGetMissionDeadline(), text, sizeof text);
     windowFillRect(485, 260, 116, 16, 0.0f, 0.0f, 0.0f);
     engPrint(text, 485, 260, 116, 16, kTextAlignCentre, kEngAmber, 14);
     engFlush(485, 260, 116, 16);

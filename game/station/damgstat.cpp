@@ -3,6 +3,7 @@
 #include "game/base/clock.h"
 
 #include <cmath>
+#include <cstdio>
 
 void damgstatSplitDuration(double seconds, int* weeks, int* days, int* hours, int* minutes, int* secs)
 {
@@ -17,6 +18,16 @@ void damgstatSplitDuration(double seconds, int* weeks, int* days, int* hours, in
             *out[i] = static_cast<int>(whole);
         }
     }
+}
+
+void damgstatClockText(double seconds, char* out, size_t size)
+{
+    if (out == nullptr || size == 0) {
+        return;
+    }
+    int weeks = 0, days = 0, hours = 0, minutes = 0, secs = 0;
+    damgstatSplitDuration(std::fabs(seconds), &weeks, &days, &hours, &minutes, &secs);
+    std::snprintf(out, size, "%lldd %02d:%02d:%02d", 7LL * weeks + days, hours, minutes, secs);
 }
 
 void damgstatEfficiencyColour(float efficiency, float* r, float* g, float* b)

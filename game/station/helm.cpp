@@ -817,7 +817,7 @@ void helmUpdate()
                                helmColour(static_cast<int>(r * 31.0f), static_cast<int>(g * 31.0f),
                                            static_cast<int>(b * 31.0f)));
         }
-        helmDrawMissionClock(508, 418, timeGetGameSeconds() - timeGetMissionDeadline(), 108, 16, 22, 4,
+        helmDrawMissionClock(508, 418, timeGetGameSeconds() - timeGetMissionDeadline(), 108, 16,
                              stationFontId(stationUseAltFonts(), 14));
         float spin[2];
         starmapGetSpin(&spin[0], &spin[1]);

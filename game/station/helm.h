@@ -48,9 +48,8 @@ void helmOnPlaceListScrolled(int top);
 void helmDrawTitle(const char* text);
 void helmDrawLocationPanel();
 void helmDrawDestinationPanel();
-// The five fields weeks : days : hours : minutes : seconds of the magnitude of seconds.
-void helmDrawMissionClock(int x, int y, double seconds, int width, int height, int fieldWidth, int colonOffset,
-                          int font);
+// The mission clock's text (damgstatClockText) of the seconds, centred in the box.
+void helmDrawMissionClock(int x, int y, double seconds, int width, int height, int font);
 
 // ---- Speed and power gauges ----
 

@@ -513,23 +513,15 @@ void helmDrawDestinationPanel()
     flush(174, 375, 155, 92);
 }
 
-void helmDrawMissionClock(int x, int y, double seconds, int width, int height, int fieldWidth, int colonOffset,
-                          int font)
+void helmDrawMissionClock(int x, int y, double seconds, int width, int height, int font)
 {
-    int fields[5] = {};
-    damgstatSplitDuration(std::fabs(seconds), &fields[0], &fields[1], &fields[2], &fields[3], &fields[4]);
+    char text[32];
+    damgstatClockText(seconds, text, sizeof text);
     const int previous = windowGetFont();
     windowSetFont(font);
     windowFillRect(x, y, width, height, 0.0f, 0.0f, 0.0f);
     windowSetTextColor(kBright.r, kBright.g, kBright.b);
-    for (int k = 0; k < 5; ++k) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", fields[k]);
-        windowPrintRect(text, x + fieldWidth * k + 1, y, 18, 15, kTextAlignCentre);
-        if (k < 4) {
-            windowPrintRect(":", x + fieldWidth * (k + 1) - colonOffset, y - 1, 4, 15, kTextAlignCentre);
-        }
-    }
+    windowPrintRect(text, x, y, width, height - 1, kTextAlignCentre);
     windowSetFont(previous);
     flush(x, y, width, height);
 }

@@ -34,21 +34,13 @@ void drawFrameRate()
     hudDrawText(text, 320 - font_text_width(text) / 2, 20, kSlot);
 }
 
-// The five fields of |deadline - clock| centred in 14-pixel columns 20 pixels apart, with the
-// colons between them.
+// The mission clock's one text (as the helm and damage control show it), centred over the clock
+// picture's readout, x + 40 to x + 134.
 void drawClock(int x, int y)
 {
-    int fields[5] = {};
-    damgstatSplitDuration(std::fabs(timeGetMissionDeadline() - timeGetGameSeconds()), &fields[0], &fields[1],
-                          &fields[2], &fields[3], &fields[4]);
-    for (int i = 0; i < 5; ++i) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", fields[i]);
-        hudDrawTextBox(text, x + 40 + 20 * i, y - 10, 14, 0, kSlot, 2, 0);
-        if (i < 4) {
-            hudDrawText(":", x + 55 + 20 * i, y - 10, kSlot);
-        }
-    }
+    char text[32];
+    damgstatClockText(timeGetMissionDeadline() - timeGetGameSeconds(), text, sizeof text);
+    hudDrawTextBox(text, x + 40, y - 10, 94, 0, kSlot, 2, 0);
 }
 
 // Completed states (1..3) read in slot 6, failed ones (4..6) in slot 8.

@@ -332,6 +332,9 @@ struct Session {
     std::string runtime_dir;
     std::string net_address;
     bool leaks_between = false;
+    // A test's own player in flight, in place of the goal's: the title, the briefing or the load
+    // and the debriefing stay the goal's.
+    void (*flier)(Session&) = nullptr;
     Outcome first;
     Outcome out;
 };
@@ -1372,6 +1375,13 @@ inline void bot(Session& run)
         }
         break;
     case kFlying:
+        if (run.flier != nullptr) {
+            run.flier(run);
+            if (window_exists("debrief")) {
+                bot_advance(run, kDebriefing);
+            }
+            break;
+        }
         if (run.goal == Goal::Untouched) {
             // Hands off: whatever comes, the debriefing's MAIN MENU included, is left alone. The
             // second act is seen as the load left it, once the script has had a second to put

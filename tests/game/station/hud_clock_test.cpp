@@ -72,26 +72,24 @@ protected:
     Ship* ship = nullptr;
 };
 
-// Each field is centred in its 14-pixel column (a two-digit field spills over both sides) with a
-// colon after the first four; a time past the deadline reads the same as the same time before it.
-TEST_F(HudClock, ClockFieldsStandInTheirColumnsEitherSideOfTheDeadline)
+// The clock reads the one text every station shows (days, then hours, minutes and seconds),
+// centred over the readout from x + 40 to x + 134; a time past the deadline reads the same as the
+// same time before it.
+TEST_F(HudClock, ClockTextStandsCentredOverTheReadoutEitherSideOfTheDeadline)
 {
-    const double r = 12 * 3600.0 + 60.0 + 5.0;  // 0 : 0 : 12 : 1 : 5
+    const double r = 86400.0 + 6 * 3600.0 + 16 * 60.0 + 44.0;
+    const char* text = "1d 06:16:44";
     font_select(110);
-    const char* fields[5] = {"0", "0", "12", "1", "5"};
-    std::string expected(100, '.');
-    // Each character is a 9-pixel block, 10 pixels on from the one before.
-    const auto paint = [&expected](const char* text, int left) {
-        for (int k = 0; text[k] != '\0'; ++k) {
+    // Read from x + 20 to x + 160: this font's text is wider than the readout and spills over both
+    // sides alike. Each character is a 9-pixel block, 10 pixels on from the one before; a space
+    // inks nothing.
+    std::string expected(140, '.');
+    const int left = 20 + (94 - font_text_width(text)) / 2;
+    for (int k = 0; text[k] != '\0'; ++k) {
+        if (text[k] != ' ') {
             for (int x = left + 10 * k; x < left + 10 * k + 9; ++x) {
                 expected[x] = '#';
             }
-        }
-    };
-    for (int i = 0; i < 5; ++i) {
-        paint(fields[i], 20 * i + (14 - font_text_width(fields[i])) / 2);
-        if (i < 4) {
-            paint(":", 15 + 20 * i);
         }
     }
     for (const double deadline : {r, -r}) {
@@ -99,7 +97,7 @@ TEST_F(HudClock, ClockFieldsStandInTheirColumnsEitherSideOfTheDeadline)
         timeSetGameClock(1000.0);
         timeSetMissionDeadline(deadline);
         hudDrawMissionClock(ship, kX, kY);
-        EXPECT_EQ(columns(kX + 40, kX + 140, kY - 10), expected) << deadline;
+        EXPECT_EQ(columns(kX + 20, kX + 160, kY - 10), expected) << deadline;
     }
 }
 
