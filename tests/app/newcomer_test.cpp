@@ -40,7 +40,7 @@ protected:
         // It reads the objectives, the crew and the HUD's target, not the picture: the frames
         // go undrawn.
         run.draw = false;
-        // 25 minutes of game time: a win takes about ten.
+        // 25 minutes of game time, far more than a win takes; a stalled stage ends the game sooner.
         run.limit = 15000;
         return run;
     }
