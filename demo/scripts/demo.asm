@@ -604,7 +604,7 @@ notlost:
     push "Sensors"
     push 2
     push "Science"
-    push "Sensors are knocked out, Captain. Names and ranges are guesses until they are repaired."
+    push "Sensors are lost, Captain, past repair. The scanners still find targets, but read ships by their class until we close in."
     push "scisens"
     push 5
     callproc systemword
@@ -3043,8 +3043,8 @@ saved:
     leave
 
 ; saveact: what the second act has reached (the hail, the captain's answer, the boarding, the
-; unknown ship and the raider of Vesk I's orbit), the flagship's crew and the damage of its
-; systems, into the exported variables.
+; unknown ship and the raider of Vesk I's orbit), the flagship's crew, the damage of its systems
+; and its lowered shield facings, into the exported variables.
 .proc saveact 0
     push_base
     push 12
@@ -3154,6 +3154,79 @@ saveact_noorbiter:
     shipCountPeople
     push $dmCrew
     store_external
+    push 1
+    fetch_global
+    push 0
+    push 1
+    shipCountPeople
+    push $dmWounded
+    store_external
+    push 1
+    fetch_global
+    push 0
+    push 2
+    shipCountPeople
+    push $dmCritical
+    store_external
+    push 1
+    fetch_global
+    push 0
+    push 3
+    shipCountPeople
+    push $dmDead
+    store_external
+    ; The shield facings the captain had lowered, one bit each.
+    push 0
+    push 1
+    fetch_global
+    push "ShieldFore"
+    getResState
+    op_not
+    push 1
+    op_mul
+    op_add
+    push 1
+    fetch_global
+    push "ShieldAft"
+    getResState
+    op_not
+    push 2
+    op_mul
+    op_add
+    push 1
+    fetch_global
+    push "ShieldStarboard"
+    getResState
+    op_not
+    push 4
+    op_mul
+    op_add
+    push 1
+    fetch_global
+    push "ShieldPort"
+    getResState
+    op_not
+    push 8
+    op_mul
+    op_add
+    push 1
+    fetch_global
+    push "ShieldTop"
+    getResState
+    op_not
+    push 16
+    op_mul
+    op_add
+    push 1
+    fetch_global
+    push "ShieldBottom"
+    getResState
+    op_not
+    push 32
+    op_mul
+    op_add
+    push $dmShieldsOff
+    store_external
     push 100
     push 1
     fetch_global
@@ -3202,25 +3275,21 @@ saveact_noorbiter:
     op_sub
     push $dmDLife
     store_external
+    push 100
+    push 1
+    fetch_global
+    push "Medical"
+    getshipstat
+    op_sub
+    push $dmDMedical
+    store_external
     push 0
     leave
 
-; resumeflagship: the flagship's crew (kept by games saved since the crew was) and the damage of
-; its systems as they were saved.
+; resumeflagship: the flagship's crew (healthy, wounded, critical and dead; kept by games saved
+; since the crew was), the damage of its systems and its lowered shield facings as they were saved.
 .proc resumeflagship 0
     push_base
-    push @resumeflagship_crew
-    push $dmCrew
-    fetch_external
-    jump_if_zero
-    push 1
-    fetch_global
-    push 0
-    push $dmCrew
-    fetch_external
-    shipSetLifeForms
-    pop
-resumeflagship_crew:
     push @resumeflagship_0
     push $dmDImpulse
     fetch_external
@@ -3299,6 +3368,120 @@ resumeflagship_4:
     fetch_external
     damageShipSys
 resumeflagship_5:
+    push @resumeflagship_6
+    push $dmDMedical
+    fetch_external
+    push 0
+    op_greater_than
+    jump_if_zero
+    push 1
+    fetch_global
+    push "Medical"
+    push $dmDMedical
+    fetch_external
+    damageShipSys
+resumeflagship_6:
+    ; The crew once sick bay is as it was saved: a sick bay out of action heals no one.
+    push @resumeflagship_crew
+    push $dmCrew
+    fetch_external
+    jump_if_zero
+    push 1
+    fetch_global
+    push 0
+    push $dmCrew
+    fetch_external
+    shipSetLifeForms
+    pop
+    push 1
+    fetch_global
+    push 0
+    push 1
+    push $dmWounded
+    fetch_external
+    shipSetPeople
+    push 1
+    fetch_global
+    push 0
+    push 2
+    push $dmCritical
+    fetch_external
+    shipSetPeople
+    push 1
+    fetch_global
+    push 0
+    push 3
+    push $dmDead
+    fetch_external
+    shipSetPeople
+resumeflagship_crew:
+    ; The shield facings lowered when the game was saved stay lowered.
+    push @resumeflagship_shieldfore
+    push $dmShieldsOff
+    fetch_external
+    push 1
+    op_bwand
+    jump_if_zero
+    push 1
+    fetch_global
+    push "ShieldFore"
+    turnoff
+resumeflagship_shieldfore:
+    push @resumeflagship_shieldaft
+    push $dmShieldsOff
+    fetch_external
+    push 2
+    op_bwand
+    jump_if_zero
+    push 1
+    fetch_global
+    push "ShieldAft"
+    turnoff
+resumeflagship_shieldaft:
+    push @resumeflagship_shieldstarboard
+    push $dmShieldsOff
+    fetch_external
+    push 4
+    op_bwand
+    jump_if_zero
+    push 1
+    fetch_global
+    push "ShieldStarboard"
+    turnoff
+resumeflagship_shieldstarboard:
+    push @resumeflagship_shieldport
+    push $dmShieldsOff
+    fetch_external
+    push 8
+    op_bwand
+    jump_if_zero
+    push 1
+    fetch_global
+    push "ShieldPort"
+    turnoff
+resumeflagship_shieldport:
+    push @resumeflagship_shieldtop
+    push $dmShieldsOff
+    fetch_external
+    push 16
+    op_bwand
+    jump_if_zero
+    push 1
+    fetch_global
+    push "ShieldTop"
+    turnoff
+resumeflagship_shieldtop:
+    push @resumeflagship_shieldbottom
+    push $dmShieldsOff
+    fetch_external
+    push 32
+    op_bwand
+    jump_if_zero
+    push 1
+    fetch_global
+    push "ShieldBottom"
+    turnoff
+resumeflagship_shieldbottom:
     push 0
     leave
 

@@ -175,6 +175,16 @@ menu:
     export_var
     push $dmDLife
     export_var
+    push $dmWounded
+    export_var
+    push $dmCritical
+    export_var
+    push $dmDead
+    export_var
+    push $dmShieldsOff
+    export_var
+    push $dmDMedical
+    export_var
     push 0
     leave
 
@@ -199,6 +209,23 @@ menu:
     push 0
     leave
 load:
+    ; A game saved before the crew's casualties, sick bay's damage and the lowered shields were
+    ; kept has none of them: none come back, whatever an earlier game of this run left in them.
+    push 0
+    push $dmWounded
+    store_external
+    push 0
+    push $dmCritical
+    store_external
+    push 0
+    push $dmDead
+    store_external
+    push 0
+    push $dmShieldsOff
+    store_external
+    push 0
+    push $dmDMedical
+    store_external
     push 0
     fetch
     loadexports

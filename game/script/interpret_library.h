@@ -15,7 +15,7 @@ ScriptOpHandler interpretLibraryHandler(uint16_t code);
 // Installs, in code order, each catalogue entry from first to last that has a handler.
 void interpretRegisterLibraryOps(uint16_t first, uint16_t last);
 
-// Registers the game library (0x80A1-0x81B9, the network functions, then 0x81BA-0x824E) and
+// Registers the game library (0x80A1-0x81B9, the network functions, then 0x81BA-0x824F) and
 // hooks the ship event callbacks. Called once by the interpreter's start-up.
 void interpretInitGame();
 

@@ -26,6 +26,21 @@ void op_shipCountPeople(ScriptProgram* p)
     interpretReturnInt(p, ship != nullptr ? shipGetPeople(ship, group, category) : 0);
 }
 
+// ship, group, category, n: sets one category of a people group (0 healthy, 1 wounded, 2 critical,
+// 3 dead) of the crew (0) or the marines (1), so a saved flight's wounded and dead come back.
+void op_shipSetPeople(ScriptProgram* p)
+{
+    ScriptArg a[4];
+    interpretPopArgs(p, a, 4);
+    const int32_t n = libIntAt(a[3], 4, "shipSetPeople");
+    const int32_t category = libIntAt(a[2], 3, "shipSetPeople");
+    const int32_t group = libIntAt(a[1], 2, "shipSetPeople");
+    Ship* ship = libShipAt(a[0], 1, "shipSetPeople");
+    if (ship != nullptr && (group == 0 || group == 1) && category >= kPeopleHealthy && category <= kPeopleDead) {
+        shipSetPeople(ship, n, group, category);
+    }
+}
+
 void op_addRandomLegendaryOfficer(ScriptProgram* p)
 {
     ScriptArg a[1];
@@ -214,6 +229,7 @@ constexpr ShipLibEntry kCrewFunctions[] = {
     {0x81F9, op_countEnemyMarines},
     {0x822D, op_interpretAddLegendaryOfficer},
     {0x822E, op_interpretRemoveLegendaryOfficer},
+    {0x824F, op_shipSetPeople},
 };
 
 }  // namespace

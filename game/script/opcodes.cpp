@@ -523,6 +523,7 @@ const ScriptOpInfo kScriptLibraryOps[] = {
     {0x824C, "setNeutralTeam", false, "i", '-'},
     {0x824D, "getKillCredit", false, "h", 'i'},
     {0x824E, "quitProgram", false, "", '-'},
+    {0x824F, "shipSetPeople", false, "hiii", '-'},
 };
 
 static_assert(sizeof(kScriptLibraryOps) / sizeof(kScriptLibraryOps[0]) == kScriptLibraryOpCount,

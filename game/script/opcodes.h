@@ -105,7 +105,7 @@ inline constexpr int kScriptCoreOpCount = static_cast<int>(sizeof(kScriptCoreOps
 
 constexpr uint16_t kScriptFirstLibraryOp = 0x804C;  // the interface library's first opcode
 constexpr uint16_t kScriptFirstGameOp = 0x80A1;     // the game library's first opcode
-constexpr uint16_t kScriptLastOp = 0x824E;
+constexpr uint16_t kScriptLastOp = 0x824F;
 
 // The libraries' entries, one per code word from kScriptFirstLibraryOp to kScriptLastOp in order.
 // Opcodes that no library defines carry our own names ("undefined_80A3", "unassigned_807D") so

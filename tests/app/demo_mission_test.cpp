@@ -310,9 +310,10 @@ TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
 }
 
 // A game saved in Vesk Reach once the unknown ship was hailed and has yielded, with the flagship's
-// impulse engines and sensors knocked out and crew lost, loads back in a fresh process at the same
-// point: the same objectives (the hail met, the boarding to come), the unknown ship's shields
-// still down, the same damage and crew.
+// impulse engines and sensors knocked out, crew killed and wounded and its shields lowered, loads
+// back in a fresh process at the same point: the same objectives (the hail met, the boarding to
+// come), the unknown ship's shields still down, the same damage, crew (healthy, wounded, critical
+// and dead) and lowered shields.
 TEST_F(DemoMission, ASaveInTheSecondActLoadsBackAtItsObjective)
 {
     lay_vesk_saves(folder_);
@@ -332,6 +333,10 @@ TEST_F(DemoMission, ASaveInTheSecondActLoadsBackAtItsObjective)
     EXPECT_EQ(saved.out.act_impulse, 0);
     EXPECT_EQ(saved.out.act_sensors, 0);
     EXPECT_EQ(saved.out.act_crew, 60);
+    EXPECT_EQ(saved.out.act_wounded, 25);
+    EXPECT_EQ(saved.out.act_critical, 7);
+    EXPECT_EQ(saved.out.act_dead, 12);
+    EXPECT_EQ(saved.out.act_shields_off, 63) << "the shields were not lowered";
 
     Session loading;
     loading.bot = true;
@@ -348,7 +353,37 @@ TEST_F(DemoMission, ASaveInTheSecondActLoadsBackAtItsObjective)
     EXPECT_EQ(loaded.out.act_impulse, saved.out.act_impulse);
     EXPECT_EQ(loaded.out.act_sensors, saved.out.act_sensors);
     EXPECT_EQ(loaded.out.act_crew, saved.out.act_crew);
+    EXPECT_EQ(loaded.out.act_wounded, saved.out.act_wounded) << "the wounded came back healthy";
+    EXPECT_EQ(loaded.out.act_critical, saved.out.act_critical);
+    EXPECT_EQ(loaded.out.act_dead, saved.out.act_dead) << "the dead came back";
+    EXPECT_EQ(loaded.out.act_shields_off, saved.out.act_shields_off) << "the lowered shields came back up";
     EXPECT_EQ(loaded.out.space_choices, 0) << "the hail was answered again";
+}
+
+// The second act from the game saved in Vesk Reach (tests/data/saves/vesk) with the flagship's
+// sensors shot away by beam hits on their damage area as soon as the game is in space: the
+// sensors are lost for good, but the scanners still find the unknown ship from the neutral list,
+// the HUD names it by its class, and the act is won: hail, answer, boarding, the raider from
+// Vesk I's orbit destroyed.
+TEST_F(DemoMission, ActTwoWithTheSensorsShotAwayIsStillWon)
+{
+    lay_vesk_saves(folder_);
+    Session run;
+    run.bot = true;
+    run.goal = Goal::Load;
+    run.blind = true;
+    run.keep_saves = true;
+    run.step_ms = 100;
+    run.limit = 6000;
+    const Outcome out = play_in_child(folder_, run).out;
+    ASSERT_GE(out.blinded_at, 0) << "the loaded game did not go on in Vesk Reach";
+    EXPECT_TRUE(out.blind_sensors_destroyed);
+    EXPECT_GE(out.blind_scanners, 25) << "the scanners went with the sensors";
+    EXPECT_GT(out.blind_targeted, 0) << "the unknown ship could not be targeted";
+    EXPECT_GT(out.blind_by_class, 0) << "the HUD never named the unknown ship by its class";
+    EXPECT_TRUE(out.unknown_taken) << "the unknown ship was not boarded";
+    EXPECT_EQ(out.ending, Ending::Victory);
+    EXPECT_TRUE(out.debriefed_won);
 }
 
 TEST_F(DemoMission, Record)

@@ -171,6 +171,7 @@ TEST_F(MissionPaths, ARaiderOutOfReachDoesNotHoldTheFirstWave)
     run.goal = Goal::Win;
     run.flier = chase_first_raider;
     run.step_ms = 100;
+    run.draw = false;
     // Five minutes and twenty seconds: the raiders come after the first twenty, the first falls
     // within two minutes more, and the one out of reach leaves a minute after that.
     run.limit = 3200;
@@ -262,6 +263,7 @@ TEST_F(MissionPaths, AWarpOutOfTarvosWaitsForTheFirstActsEnd)
     run.goal = Goal::Win;
     run.flier = warp_early;
     run.step_ms = 100;
+    run.draw = false;
     run.limit = 4000;
     const ChildOutcome played = play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
@@ -393,6 +395,7 @@ TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
     run.keep_saves = true;
     run.flier = board_at_hud_range;
     run.step_ms = 100;
+    run.draw = false;
     run.limit = 2400;
     const ChildOutcome played = play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
@@ -445,6 +448,7 @@ TEST_F(MissionPaths, AWinFromTheSavedSecondActCountsEachVaskShipOnce)
     run.keep_saves = true;
     run.flier = fight_it_out;
     run.step_ms = 100;
+    run.draw = false;
     run.limit = 2000;
     play_in_child(folder_, run);
     const auto notes = read_notes(folder_);

@@ -29,16 +29,19 @@
 #include "game/script/shipops.h"
 #include "game/shell/main.h"
 #include "game/shell/view.h"
+#include "game/ai/plans/perception.h"
 #include "game/ship/damage.h"
 #include "game/ship/phaser.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
 #include "game/ship/team.h"
 #include "game/space/galaxy.h"
+#include "game/station/hud_readings.h"
 #include "game/station/objectives.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
 #include "game/station/verbal_menu.h"
+#include "game/station/verbal_orders.h"
 #include "game/sound/music.h"
 #include "game/sound/sound.h"
 #include "game/ui/mainmenu.h"
@@ -118,7 +121,8 @@ constexpr int kEscortSettles = 400;
 // the quit. Untouched loads the saved game in the second slot as Load does, resumes it and then
 // leaves every key and the mouse alone. SaveAct loads that slot as Untouched does, hails the
 // unknown ship, answers it (the first answer: it yields), has a raider's hits knock out the
-// flagship's impulse engines and sensors and kill crew, then saves in the first slot and quits.
+// flagship's impulse engines, sensors and sick bay and kill and wound crew, lowers the
+// flagship's shields, then saves in the first slot and quits.
 enum class Goal { Leave, Win, Lose, Save, Load, NewPlayer, Untouched, SaveAct };
 // Requests in Vesk Reach before the saving player opens the in-game menu.
 constexpr int kSaveAfter = 200;
@@ -229,8 +233,9 @@ struct Outcome {
     // The second act as a save keeps it, seen once (act_seen): when the saving player saved, or a
     // second after the unknown ship came in a loaded game left alone. The player's objectives (a hash
     // of their names, texts and states, and the states of "unknown" and "board", -1 when absent),
-    // the flagship's impulse engines and sensors (percent), its healthy crew, and whether the
-    // unknown ship's shields work.
+    // the flagship's impulse engines and sensors (percent), its crew (healthy, wounded, critical,
+    // dead), its shield facings that are off (bit i for facing i of fore, aft, starboard, port,
+    // top, bottom), and whether the unknown ship's shields work.
     bool act_seen = false;
     int act_objectives = 0;
     int act_unknown = -1;
@@ -238,7 +243,20 @@ struct Outcome {
     int act_impulse = -1;
     int act_sensors = -1;
     int act_crew = -1;
+    int act_wounded = -1;
+    int act_critical = -1;
+    int act_dead = -1;
+    int act_shields_off = -1;
     int act_unknown_shields = -1;
+    // A game whose flagship's sensors were shot away (Session::blind): the request they were
+    // (-1 never), whether the Sensors were destroyed by it, the Scanners' condition after it
+    // (percent), the requests since then with the unknown ship targeted, and with the HUD's
+    // target panel naming it by its class.
+    int blinded_at = -1;
+    bool blind_sensors_destroyed = false;
+    int blind_scanners = -1;
+    int blind_targeted = 0;
+    int blind_by_class = 0;
 };
 
 struct Session {
@@ -335,6 +353,8 @@ struct Session {
     // A test's own player in flight, in place of the goal's: the title, the briefing or the load
     // and the debriefing stay the goal's.
     void (*flier)(Session&) = nullptr;
+    // The loading player's flagship has its sensors shot away once the unknown ship is in sight.
+    bool blind = false;
     Outcome first;
     Outcome out;
 };
@@ -817,6 +837,16 @@ inline void see_act(Outcome& out)
     out.act_impulse = impulse != nullptr ? static_cast<int>(std::lround(impulse->efficiency * 100.0f)) : -1;
     out.act_sensors = sensors != nullptr ? static_cast<int>(std::lround(sensors->efficiency * 100.0f)) : -1;
     out.act_crew = shipGetPeople(player, 0, 0);
+    out.act_wounded = shipGetPeople(player, 0, 1);
+    out.act_critical = shipGetPeople(player, 0, 2);
+    out.act_dead = shipGetPeople(player, 0, 3);
+    out.act_shields_off = 0;
+    int bit = 1;
+    for (const char* facing : {"ShieldFore", "ShieldAft", "ShieldStarboard", "ShieldPort", "ShieldTop", "ShieldBottom"}) {
+        const Resource* r = shipFindResource(player, facing);
+        out.act_shields_off |= r != nullptr && (r->flags & kResOn) == 0 ? bit : 0;
+        bit <<= 1;
+    }
     Ship* unknown = ship_named(kUnknown);
     const Resource* shields = unknown != nullptr ? shipFindResource(unknown, "Shields") : nullptr;
     out.act_unknown_shields = shields != nullptr ? ((shields->flags & kResOperational) != 0 ? 1 : 0) : -1;
@@ -830,6 +860,50 @@ inline void knock_out(Ship* ship, const char* system)
     if (r != nullptr && r->damageCallback != nullptr) {
         r->damageCallback(r, 2, 1.0f / r->damageModifier);
     }
+}
+
+// The hits of a raider's beams on the flagship's damage area that holds its sensors, as its
+// weapons deal them, until the sensors are shot away (at most 40 hits).
+inline void shoot_sensors_away(Ship* ship)
+{
+    Resource* sensors = shipFindResource(ship, "Sensors");
+    int area = 0;
+    for (int a = 1; a <= ship->damageAreaCount && area == 0 && sensors != nullptr; ++a) {
+        const DamageArea& d = ship->damageAreas[a - 1];
+        for (int i = 0; i < d.count; ++i) {
+            area = d.resources[i] == sensors ? a : area;
+        }
+    }
+    for (int hit = 0; hit < 40 && area != 0 && (sensors->flags & kResDestroyed) == 0; ++hit) {
+        shipDamageArea(ship, area, 20.0f, nullptr, 2, 0, 1);
+    }
+}
+
+// The flagship in the second act once its sensors are shot away: what its targeting and its
+// HUD's target panel make of the unknown ship.
+inline void watch_blind(Session& run)
+{
+    Ship* player = shipGetPlayer();
+    if (player == nullptr || mainInSpace() == 0 || !unknown_present()) {
+        return;
+    }
+    if (run.out.blinded_at < 0) {
+        shoot_sensors_away(player);
+        const Resource* sensors = shipFindResource(player, "Sensors");
+        const Resource* scanners = shipFindResource(player, "Scanners");
+        run.out.blinded_at = run.out.requests;
+        run.out.blind_sensors_destroyed = sensors != nullptr && (sensors->flags & kResDestroyed) != 0;
+        run.out.blind_scanners = scanners != nullptr ? static_cast<int>(std::lround(scanners->efficiency * 100.0f)) : -1;
+        return;
+    }
+    Ship* target = player->targetKind == 1 ? player->targetShip : nullptr;
+    if (target == nullptr || std::strcmp(target->name, kUnknown) != 0) {
+        return;
+    }
+    ++run.out.blind_targeted;
+    char label[32];
+    hudTargetLabel(label, target, static_cast<float>(GetSensorLevel(player, target, 0)));
+    run.out.blind_by_class += std::strcmp(label, target->className) == 0 ? 1 : 0;
 }
 
 // The player who saves in the second act: the unknown ship targeted from the neutral list and
@@ -857,7 +931,14 @@ inline void save_in_act(Session& run)
         // Answered: the raider's hits, then a few seconds for the crew's words.
         knock_out(player, "Impulse");
         knock_out(player, "Sensors");
+        // Sick bay too, or the wounded would be up again in the next frame.
+        knock_out(player, "Medical");
         shipSetPeople(player, 60, 0, 0);
+        shipSetPeople(player, 25, 0, 1);
+        shipSetPeople(player, 7, 0, 2);
+        shipSetPeople(player, 12, 0, 3);
+        // The captain lowers the shields (Weapons - Lower Shields).
+        verbalShieldsRaiseLower(1);
         run.newcomer = 2;
         run.menu_step_at = run.out.requests - 5;
         return;
@@ -1043,23 +1124,6 @@ inline float range_to(const Ship* a, const Ship* b)
     return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
 }
 
-// A raider's beams on the flagship's damage area that holds its sensors, as its weapons deal
-// them, until the sensors are shot away (at most 40 hits).
-inline void newcomer_sensor_hits(Ship* ship)
-{
-    Resource* sensors = shipFindResource(ship, "Sensors");
-    int area = 0;
-    for (int a = 1; a <= ship->damageAreaCount && area == 0 && sensors != nullptr; ++a) {
-        const DamageArea& d = ship->damageAreas[a - 1];
-        for (int i = 0; i < d.count; ++i) {
-            area = d.resources[i] == sensors ? a : area;
-        }
-    }
-    for (int hit = 0; hit < 40 && area != 0 && (sensors->flags & kResDestroyed) == 0; ++hit) {
-        shipDamageArea(ship, area, 20.0f, nullptr, 2, 0, 1);
-    }
-}
-
 // The newcomer's next stage: the time it may take starts again.
 inline void newcomer_reached(Session& run, int stage)
 {
@@ -1237,7 +1301,7 @@ inline void newcomer_play(Session& run)
     }
     if (run.sensors_out && unknown != nullptr && !run.new_sensors_hit) {
         run.new_sensors_hit = true;
-        newcomer_sensor_hits(player);
+        shoot_sensors_away(player);
     }
     // Under warp the HUD's speed reads in the hundred thousands: the orders wait for its end.
     if (player->velocity[2] > 1000.0f || newcomer_press(run)) {
@@ -1375,6 +1439,9 @@ inline void bot(Session& run)
         }
         break;
     case kFlying:
+        if (run.blind) {
+            watch_blind(run);
+        }
         if (run.flier != nullptr) {
             run.flier(run);
             if (window_exists("debrief")) {
@@ -1787,7 +1854,7 @@ struct ChildOutcome {
     bool clean_exit = false;
 };
 
-constexpr size_t kOutcomeFields = 45;
+constexpr size_t kOutcomeFields = 54;
 
 inline bool write_all(int fd, const void* data, size_t size)
 {
@@ -1854,6 +1921,15 @@ inline bool write_outcome(int fd, const Outcome& o)
                                             o.act_sensors,
                                             o.act_crew,
                                             o.act_unknown_shields,
+                                            o.act_wounded,
+                                            o.act_critical,
+                                            o.act_dead,
+                                            o.act_shields_off,
+                                            o.blinded_at,
+                                            o.blind_sensors_destroyed,
+                                            o.blind_scanners,
+                                            o.blind_targeted,
+                                            o.blind_by_class,
                                             static_cast<int32_t>(o.hashes.size())};
     return write_all(fd, fields, sizeof fields) && write_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }
@@ -1908,6 +1984,15 @@ inline bool read_outcome(int fd, Outcome& o)
     o.act_sensors = fields[41];
     o.act_crew = fields[42];
     o.act_unknown_shields = fields[43];
+    o.act_wounded = fields[44];
+    o.act_critical = fields[45];
+    o.act_dead = fields[46];
+    o.act_shields_off = fields[47];
+    o.blinded_at = fields[48];
+    o.blind_sensors_destroyed = fields[49] != 0;
+    o.blind_scanners = fields[50];
+    o.blind_targeted = fields[51];
+    o.blind_by_class = fields[52];
     o.hashes.resize(static_cast<size_t>(fields[kOutcomeFields - 1]));
     return read_all(fd, o.hashes.data(), o.hashes.size() * sizeof(uint64_t));
 }

@@ -59,6 +59,39 @@ TEST_F(CrewTeamTest, RestoringTheCrewCountsNewcomersAsExperienced)
     EXPECT_EQ(failure(" push " + lit(h) + "\n push 0\n push \"x\"\n setExperience"), "Invalid type given to setExperience");
 }
 
+// A saved flight's casualties come back through shipSetPeople: one category of the crew or the
+// marines at a time; another group or category changes nothing.
+TEST_F(CrewTeamTest, SettingOnePeopleCategory)
+{
+    const uint32_t h = ship();
+    Ship* s = at(h);
+    ASSERT_NE(s->crew, nullptr);
+    s->crew->counts[kPeopleHealthy] = 30;
+    s->crew->counts[kPeopleWounded] = 0;
+    s->crew->counts[kPeopleCritical] = 0;
+    s->crew->counts[kPeopleDead] = 0;
+    auto set = [&](int group, int category, int n) {
+        return runs(" push " + lit(h) + "\n push " + std::to_string(group) + "\n push " + std::to_string(category) +
+                    "\n push " + std::to_string(n) + "\n shipSetPeople");
+    };
+    ASSERT_TRUE(set(0, kPeopleWounded, 7));
+    ASSERT_TRUE(set(0, kPeopleDead, 12));
+    ASSERT_TRUE(set(0, kPeopleHealthy, 20));
+    ASSERT_TRUE(set(1, kPeopleWounded, 3));
+    EXPECT_EQ(shipGetPeople(s, 0, kPeopleHealthy), 20);
+    EXPECT_EQ(shipGetPeople(s, 0, kPeopleWounded), 7);
+    EXPECT_EQ(shipGetPeople(s, 0, kPeopleCritical), 0);
+    EXPECT_EQ(shipGetPeople(s, 0, kPeopleDead), 12);
+    EXPECT_EQ(shipGetPeople(s, 1, kPeopleWounded), 3) << "the marines' group";
+    ASSERT_TRUE(set(0, kPeopleAll, 1));
+    ASSERT_TRUE(set(2, kPeopleWounded, 1));
+    ASSERT_TRUE(set(0, -1, 1));
+    EXPECT_EQ(intOf(" push " + lit(h) + "\n push 0\n push 4\n shipCountPeople"), 39) << "refused calls changed a count";
+    ASSERT_TRUE(runs(" push 5\n push 0\n push 1\n push 1\n shipSetPeople")) << "a handle of no ship is ignored";
+    EXPECT_EQ(failure(" push " + lit(h) + "\n push 0\n push 1\n push 1.5\n shipSetPeople"),
+              "Invalid int argument 4 to shipSetPeople.");
+}
+
 TEST_F(CrewTeamTest, ComplementLimitsAndConversions)
 {
     const uint32_t h = ship();

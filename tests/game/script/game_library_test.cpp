@@ -58,8 +58,8 @@ TEST_F(GameLibraryTest, CatalogueCoversEveryLibraryCodeOnce)
         EXPECT_NE(std::string(op.name), "");
         codes.insert(op.code);
     }
-    EXPECT_EQ(codes.size(), 0x824Eu - 0x804Cu + 1);
-    EXPECT_EQ(scriptOpInfo(0x824F), nullptr);
+    EXPECT_EQ(codes.size(), 0x824Fu - 0x804Cu + 1);
+    EXPECT_EQ(scriptOpInfo(0x8250), nullptr);
     struct Case {
         uint16_t code;
         const char* name;
@@ -73,6 +73,7 @@ TEST_F(GameLibraryTest, CatalogueCoversEveryLibraryCodeOnce)
         {0x80A3, "undefined_80A3", "", '-'},     {0x807D, "unassigned_807D", "", '-'},
         {0x81ED, "loadshipat", "snnn", 'i'},     {0x8197, "op_AICommandWith1Arg", "sv", '-'},
         {0x8153, "inert_8153", "v", 'i'},        {0x824E, "quitProgram", "", '-'},
+        {0x824F, "shipSetPeople", "hiii", '-'},
     };
     for (const Case& c : cases) {
         const ScriptOpInfo* op = scriptOpInfo(c.code);

@@ -307,8 +307,8 @@ void stopOp(ScriptProgram*)
 TEST_F(LetterboxText, ProcedureMayEndTheModeFromItsCall)
 {
     // As a mission does when its title ends: the procedure stops letterbox mode.
-    interpretAddOpcode(0x824F, stopOp);
-    ScriptProgram* ender = load(".entry\n halt\n.proc ended 1\n push_base\n op 0x824F\n push 0\n leave\n", "ender.int");
+    interpretAddOpcode(0x8250, stopOp);
+    ScriptProgram* ender = load(".entry\n halt\n.proc ended 1\n push_base\n op 0x8250\n push 0\n leave\n", "ender.int");
     interpret(ender, -1);
     letterboxSetTitle("T", ender, 1.0, 1);
     letterboxSetStardate("S", ender, 1.0, 1);
