@@ -1317,7 +1317,7 @@ inline void newcomer_play(Session& run)
             run.new_keys += "|21W9";
         } else if (run.out.hostiles > 0) {
             newcomer_fight(run, player, hostile_target, run.way != Way::Escorts);
-        } else if (warp_given == 0 && warp_due) {
+        } else if (warp_given == 0 && raiders == 1 && run.way != Way::ActTwo && warp_due) {
             run.new_warp_at = now;
             run.new_keys += "|21W9";
         }
