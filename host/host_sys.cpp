@@ -139,7 +139,11 @@ size_t host_message_box_wrap(const char* text, int columns, char* out, size_t si
 
 void host_message_box(const char* text, const char* title, int flags)
 {
-    std::fprintf(stderr, "%s: %s\n", title, text);
+    if (title != nullptr && title[0] != '\0') {
+        std::fprintf(stderr, "%s: %s\n", title, text);
+    } else {
+        std::fprintf(stderr, "%s\n", text);
+    }
     // Headless runs have nothing to show a box on; the text is on stderr either way. A box asked
     // for before the video starts (a start-up that fails early) goes by the driver asked for: the
     // box needs no started video.

@@ -119,6 +119,8 @@ void install_hook()
     if (!g_hook_installed && dinput_grab_keyboard() != 0) {
         g_hook_installed = 1;
         dinput_flush_keys();
+        // Keys released while the keyboard was elsewhere never said so.
+        keyboard_forget_pressed();
     }
 }
 
@@ -128,6 +130,7 @@ void remove_hook()
         dinput_release_keyboard();
         g_hook_installed = 0;
         dinput_flush_keys();
+        keyboard_forget_pressed();
     }
 }
 
@@ -565,16 +568,25 @@ uint32_t input_tick_diff(uint32_t a, uint32_t b)
     return a < b ? 0x7FFFFFFFu : a - b;
 }
 
+bool input_pump_keys(bool whileSuspended)
+{
+    if (app_state.active != 1 || (!whileSuspended && keyboard_is_suspended() != 0)) {
+        return false;
+    }
+    // A playback's keys arrive here, where the live ones it replays did.
+    input_playback_feed_keys();
+    int code = 0;
+    int pressed = 0;
+    while (dinput_next_key(&code, &pressed) != 0) {
+        input_feed_key(code, pressed);
+    }
+    return true;
+}
+
 void input_pump_messages()
 {
     if (app_state.active == 1 && keyboard_is_suspended() == 0) {
-        // A playback's keys arrive here, where the live ones it replays did.
-        input_playback_feed_keys();
-        int code = 0;
-        int pressed = 0;
-        while (dinput_next_key(&code, &pressed) != 0) {
-            input_feed_key(code, pressed);
-        }
+        input_pump_keys(false);
         const uint32_t now = host_tick_count();
         for (int k = 0; k < kKeys; ++k) {
             RepeatSlot& slot = g_repeat[k];

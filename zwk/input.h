@@ -68,6 +68,10 @@ uint32_t input_elapsed_ms(uint32_t start);
 uint32_t input_tick_diff(uint32_t a, uint32_t b);
 
 void input_pump_messages();
+// The key part of the pump: the keys waiting in the device (or due in a playback) reach the
+// translator, unless the program is inactive, or the keyboard suspended and whileSuspended not
+// set (then false).
+bool input_pump_keys(bool whileSuspended);
 void input_feed_key(int code, int pressed);
 // The keyboard filter's decision for one key: 0 lets the system act on it, 1 swallows it, 2 passes
 // it on unchanged. Only the three system combinations and the lock keys reach the system.

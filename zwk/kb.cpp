@@ -142,6 +142,8 @@ struct State {
     bool started = false;
     bool table_built = false;
     uint8_t keys[256] = {};
+    // The keys pressed and not yet released, which a flush that keeps held keys does not forget.
+    bool pressed[256] = {};
     int down_count = 0;
     int locks = 0;
     int prefix = 0;
@@ -423,6 +425,7 @@ int keyboard_start()
         return -1;
     }
     clear_state();
+    keyboard_forget_pressed();
     g.prefix = 0;
     dinput_flush_keys();
     input_clear_key_repeat();
@@ -453,8 +456,40 @@ void keyboard_flush()
     if (g.started) {
         clear_state();
     }
+    keyboard_forget_pressed();
     dinput_flush_keys();
     input_clear_key_repeat();
+}
+
+void keyboard_flush_keep_held()
+{
+    // A playback of a recording made when flushes forgot every key flushes as that recording did.
+    if (!g.started || (input_is_playing() && !input_playback_keeps_held_keys())) {
+        keyboard_flush();
+        return;
+    }
+    // Key events still waiting for the pump reach the translator first, the keyboard suspended or
+    // not: a key pressed during a pause is held as much as one pressed before, and one released
+    // during it is up. An inactive program cannot read them (a release among them would be lost):
+    // every key is forgotten then.
+    if (!input_pump_keys(true)) {
+        keyboard_flush();
+        return;
+    }
+    clear_state();
+    dinput_flush_keys();
+    input_clear_key_repeat();
+    for (int k = 0; k < 256; ++k) {
+        if (g.pressed[k]) {
+            g.keys[k] = kKeyHeld;
+            ++g.down_count;
+        }
+    }
+}
+
+void keyboard_forget_pressed()
+{
+    std::memset(g.pressed, 0, sizeof(g.pressed));
 }
 
 void keyboard_wait_key()
@@ -480,6 +515,7 @@ void keyboard_feed_scancode(uint8_t scan)
     } else {
         const bool released = (scan & 0x80) != 0;
         const int k = (scan & 0x7F) + g.prefix;
+        g.pressed[k] = !released;
         uint8_t state = kKeyUp;
         if (!released) {
             state = is_down(k) ? kKeyHeld : kKeyDown;

@@ -27,6 +27,11 @@ constexpr int kLockScroll = 4;
 int keyboard_start();
 void keyboard_stop();
 void keyboard_flush();
+// Forgets the waiting key events as keyboard_flush does, but a key still held down stays held (no
+// new press): what it does while held goes on. Events the pump has not read yet are read first.
+void keyboard_flush_keep_held();
+// Forgets which keys are held, for when their releases cannot arrive (the keyboard lost).
+void keyboard_forget_pressed();
 void keyboard_wait_key();
 void keyboard_feed_scancode(uint8_t scan);
 int keyboard_next_key();

@@ -37,6 +37,8 @@ bool g_read_ended = false;
 bool g_keys_played = false;
 // Set from the start of an input cycle until its pump: the cycle's background tasks are running.
 bool g_cycle_open = false;
+// Set by a start record that says its recording keeps keys held across the game's flushes.
+bool g_keeps_held = false;
 
 // Where in an input cycle a playback feeds records.
 enum class FeedPoint {
@@ -147,9 +149,11 @@ void play_start_record(const InputRecord& record)
 {
     g_state = kRecordIdle;
     g_saved_layout = keyboard_get_layout();
-    if (record.c >= 0 && record.c < kKeyboardLayouts) {
-        keyboard_set_layout(record.c);
+    const int32_t layout = record.c & ~kRecordKeepsHeldKeys;
+    if (layout >= 0 && layout < kKeyboardLayouts) {
+        keyboard_set_layout(layout);
     }
+    g_keeps_held = (record.c & kRecordKeepsHeldKeys) != 0;
     wait_buttons_up();
     g_state = kRecordPlaying;
     mouse_hide_pointer();
@@ -286,7 +290,7 @@ int input_record_start(const char* name)
     int x = 0;
     int y = 0;
     mouse_get_position(&x, &y);
-    g_buffer[g_count++] = {kRecordStart, 0, 0, x, y, keyboard_get_layout()};
+    g_buffer[g_count++] = {kRecordStart, 0, 0, x, y, keyboard_get_layout() | kRecordKeepsHeldKeys};
     g_cycle = 1;
     g_time = 0;
     g_start = now();
@@ -302,6 +306,7 @@ int input_playback_start(const char* name, int stop_flags, PlaybackEndFn on_end)
     }
     g_read_ended = false;
     g_keys_played = false;
+    g_keeps_held = false;
     if (load_batch() == 0) {
         debug_print("input_playback_start: %s holds no record\n", name);
         close_file();
@@ -442,6 +447,11 @@ bool input_is_playing()
     return g_state == kRecordPlaying;
 }
 
+bool input_playback_keeps_held_keys()
+{
+    return g_keeps_held;
+}
+
 void input_record_key(uint8_t scan)
 {
     if (g_state == kRecordRecording) {
@@ -519,6 +529,7 @@ void input_record_reset()
     g_state = kRecordIdle;
     g_read_ended = false;
     g_keys_played = false;
+    g_keeps_held = false;
     g_cycle_open = false;
     g_cycle = 0;
     g_time = 0;

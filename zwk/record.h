@@ -24,6 +24,10 @@ constexpr int32_t kRecordKey = 2;
 constexpr int32_t kRecordMouse = 3;
 // A mouse event read by the cycle's background tasks, before the input pump counted the cycle.
 constexpr int32_t kRecordFrameMouse = 4;
+// Added to the start record's layout (its third value) when the recording keeps the keys held
+// across the game's flushes (their presses and releases then recorded at the flush): a playback
+// without it flushes them as the recording did.
+constexpr int32_t kRecordKeepsHeldKeys = 0x100;
 
 // Playback stop flags: what live input ends a playback.
 constexpr int kPlaybackStopOnKey = 1;
@@ -73,6 +77,8 @@ int input_record_read(InputRecord* record, DbFile* file);
 // (no stop pending), and the records they append.
 bool input_is_recording();
 bool input_is_playing();
+// Whether the playback's recording keeps keys held across the game's flushes.
+bool input_playback_keeps_held_keys();
 void input_record_key(uint8_t scan);
 void input_record_mouse(int dx, int dy, int buttons);
 

@@ -7,6 +7,7 @@
 
 #include "host/host_sys.h"
 #include "host/host_time.h"
+#include "host/host_window.h"
 #include "zwk/bytes.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
@@ -619,9 +620,24 @@ int win_load_color_scheme(const char* file_name)
 
 int win_fatal_message(const char* text)
 {
-    const char* shown = text != nullptr ? text : "";
-    std::fprintf(stderr, "%s\n", shown);
-    host_message_box(shown, g_title, 1);
+    // The texts of the start-up codes end in a line feed, which a box does not want.
+    char shown[1024];
+    std::snprintf(shown, sizeof shown, "%s", text != nullptr ? text : "");
+    for (size_t n = std::strlen(shown); n > 0 && (shown[n - 1] == '\n' || shown[n - 1] == '\r'); --n) {
+        shown[n - 1] = '\0';
+    }
+    // The box goes under the program's name: its title without the version word ("v1.00").
+    char caption[sizeof g_title];
+    std::snprintf(caption, sizeof caption, "%s", g_title);
+    char* last = std::strrchr(caption, ' ');
+    if (last != nullptr && last[1] == 'v' && last[2] >= '0' && last[2] <= '9') {
+        *last = '\0';
+    }
+    // Started from a desktop there is no terminal: the box, with the pointer shown over it, is all
+    // the player sees. The box also writes its one line to standard error.
+    host_show_system_cursor(1);
+    host_message_box(shown, caption, HOST_MB_ERROR | HOST_MB_TOPMOST);
+    host_show_system_cursor(0);
     return 1;
 }
 

@@ -2532,6 +2532,25 @@ beforewarp_go:
 ; menu's own while it is open.
 .proc missionmenu 0
     push_base
+    ; In flight the after-mission pages show the flight so far, filled in one frame (critical) so
+    ; that the menu opens at once.
+    critical_start
+    push @menu_pages
+    push 5
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 0
+    callproc ranking
+    pop
+    push "Mission under way"
+    push "The patrol flies on: these are its figures so far. The debriefing comes when the mission ends."
+    push 2
+    callproc debriefstore
+    pop
+menu_pages:
+    critical_done
     push 27
     deletekey
     push 96
@@ -2731,10 +2750,8 @@ leave_ended:
     push "Aric Halden"
     push $captain
     store_external
-    push 6
-    fetch_global
-    push 20
-    op_mul
+    push 0
+    callproc killshare
     push $captinScore
     store_external
     push "Tamsin Orr"
@@ -2760,10 +2777,8 @@ leave_ended:
     push "Kael Dorne"
     push $weaponsofficer
     store_external
-    push 6
-    fetch_global
-    push 20
-    op_mul
+    push 0
+    callproc killshare
     push $weaponsOfficerScore
     store_external
     push "Mira Sato"
@@ -2787,6 +2802,25 @@ leave_ended:
     push $commofficerScore
     store_external
     push 0
+    leave
+
+; killshare: the Vask ships destroyed as a ranking, 20% each of the five the mission sends and
+; never more than 100%.
+.proc killshare 0
+    push_base
+    push @killshare_within
+    push 6
+    fetch_global
+    push 5
+    op_greater_than
+    jump_if_zero
+    push 100
+    leave
+killshare_within:
+    push 6
+    fetch_global
+    push 20
+    op_mul
     leave
 
 ; The save screen's slot i: the flight as it stands into the exported variables, then into save
@@ -4102,10 +4136,8 @@ nologline:
     setStatString
     push 3
     push ""
-    push 6
-    fetch_global
-    push 20
-    op_mul
+    push 0
+    callproc killshare
     op_add
     push "%"
     op_add

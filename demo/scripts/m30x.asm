@@ -478,6 +478,9 @@ endsong:
     push 0
     push 0
     scriptAddHudDialog
+    ; A station screen over the view would hide the box for the five seconds it stands: the
+    ; player is brought back to the view to read it.
+    requestLeaveStation
 over:
     push 0
     leave

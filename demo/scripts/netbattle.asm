@@ -4,15 +4,19 @@
 ; teams always meet each other (and as the lobby starts every slot on a team of its own, the
 ; players of even id are Blue and those of odd id Red unless they pick otherwise). Every copy enters
 ; space and makes its own player's ship from the slot's choice, named after its player: the wings
-; stand 3000 apart nose to nose, Blue at z 0 facing Red at z 3000, each wing's first player on the
-; line x 0 and the next ones 400 apart beside it, so each player starts with an enemy player
-; straight ahead and nearer than any other enemy (the chat names them). The host alone makes the
-; raiders, a pair behind each wing's flanks, and sends each at a ship of the other wing (its
-; players' ships first) whenever the one it was sent at is gone.
+; stand 3000 apart nose to nose, Blue at z -9000 facing Red at z -6000, each wing's first player on
+; the line x 0 and the next ones 400 apart beside it, so each player starts with an enemy player
+; straight ahead and nearer than any other enemy (the chat names them). The field lies well away
+; from the system's sun (z 4500) and the asteroid belt round it (3800 at most from the sun), so no
+; ship's way to an enemy leads through the rocks. The host alone makes the raiders, a pair behind
+; each wing's flanks, and sends each to follow and shoot a ship of the other wing (its players'
+; ships first) whenever the one it was sent at is gone: the same order for both wings, which flies
+; the pair straight at its target whichever machine owns that ship.
 ;
 ; The host keeps the score: a raider's death is seen there (the host owns it), a player's ship's
 ; death is told by its own machine (callback 2), and a player whose connection is lost, or who
-; left the game (callback 4), counts as a lost ship. Each loss goes to every copy as callback 1
+; left the game (callback 4), counts as a lost ship; every copy takes that player's ship out of
+; its space (nobody flies it any more). Each loss goes to every copy as callback 1
 ; ("Blue B Red R", the enemy ships each wing destroyed). A wing whose players' ships are all gone
 ; is beaten (its raiders cannot hold the border alone); with the kills goal of the game's settings
 ; the first wing to destroy that many enemy ships wins, and with the time limit the score when the
@@ -29,14 +33,16 @@
 ;   7 1 on the host              8 1 once the host sent the result
 ;   9 1 once the local player chose to leave the game
 ;   10..24 1 + the player's wing while the player of that id has a ship in the fight (host)
-;   25..28 the raiders (host)      29 (unused)
+;   25..28 the raiders (host)      29 the slot looked at (ready, host)
 ;   30..33 the targets the raiders were sent at (host)
 ;   34 the local player's wing (0 Blue, 1 Red)
 ;   35, 36 the teams counted and the team looked at (wing)    37 the slot looked at (inuse)
 ;   38 the network time of the start, ms (host)     39, 40 the players counted and the slot looked at (rank, enemies)
 ;   41 the enemy players' names (enemies)  42, 43 the raider looked at and its pick (orders, host)
+;   44 the network time the raiders were made, ms (host)
 .entry
     set_global_base
+    push 0
     push 0
     push 0
     push 0
@@ -93,6 +99,20 @@
     isHostMachine
     push 7
     store_global
+    ; The host counts the wings' players before anything can take one out of the game (a lost
+    ; connection while the ships load is a loss of that player's wing); the game's time is counted
+    ; on the network clock from here: the script's own waits may run long.
+    push @wingscounted
+    push 7
+    fetch_global
+    jump_if_zero
+    getNetTime
+    push 38
+    store_global
+    push 0
+    callproc count
+    pop
+wingscounted:
     ; The two wings are enemies of each other.
     push 0
     push 1
@@ -142,6 +162,8 @@
     fetch_global
     push 3000
     op_mul
+    push 9000
+    op_sub
     loadshipat
     dup
     push 1
@@ -218,14 +240,15 @@
     callproc wingname
     op_add
     debug
+    push "netbattle: goal "
+    push 0
+    callproc goalname
+    op_add
+    debug
     push @flying
     push 7
     fetch_global
     jump_if_zero
-    ; The game's time is counted on the network clock: the script's own waits may run long.
-    getNetTime
-    push 38
-    store_global
     push 0
     callproc host
     pop
@@ -509,13 +532,13 @@ tadone:
     push 0
     leave
 
-; The host's part: the raiders, and the players in the fight counted by wing.
+; The host's part in space: the raiders.
 .proc host 0
     push_base
     push "Vask Raider"
     push "Blue Raider 1"
     push -1500
-    push -1500
+    push -10500
     push 0
     push 25
     push 6
@@ -524,7 +547,7 @@ tadone:
     push "Vask Raider"
     push "Blue Raider 2"
     push 1500
-    push -1500
+    push -10500
     push 0
     push 26
     push 6
@@ -533,7 +556,7 @@ tadone:
     push "Vask Raider"
     push "Red Raider 1"
     push -1500
-    push 4500
+    push -4500
     push 1
     push 27
     push 6
@@ -542,13 +565,21 @@ tadone:
     push "Vask Raider"
     push "Red Raider 2"
     push 1500
-    push 4500
+    push -4500
     push 1
     push 28
     push 6
     callproc raider
     pop
-    ; Each wing's players: every human slot's player has a ship.
+    getNetTime
+    push 44
+    store_global
+    push 0
+    leave
+
+; count (host): the players in the fight counted by wing: every human slot's player has a ship.
+.proc count 0
+    push_base
     push 0
 slots:
     dup
@@ -657,6 +688,10 @@ red:
 ; found none at first would fight the other pair while the other pair fights a player).
 .proc orders 0
     push_base
+    push @odone
+    push 0
+    callproc ready
+    jump_if_zero
     push 25
     push 42
     store_global
@@ -723,7 +758,7 @@ oorder:
     push 42
     fetch_global
     fetch_global
-    push "attack"
+    push "followandshoot"
     push 43
     fetch_global
     push 0
@@ -739,6 +774,58 @@ onext:
     jmp
 odone:
     push 0
+    leave
+
+; ready (host): 1 once the ship of every player in the fight has reached this copy, or ten seconds
+; after the raiders were made, else 0. Until then no raider is sent: the other machines' ships reach the host
+; a little after its own, and both wings' raiders set off together whoever's ship they go for.
+.proc ready 0
+    push_base
+    push @rdall
+    getNetTime
+    push 44
+    fetch_global
+    op_sub
+    push 10000
+    op_less_than
+    jump_if_zero
+    push 0
+    push 29
+    store_global
+rdslot:
+    push @rdall
+    push 29
+    fetch_global
+    push 15
+    op_less_than
+    jump_if_zero
+    push @rdnext
+    push 29
+    fetch_global
+    push 10
+    op_add
+    fetch_global
+    jump_if_zero
+    push @rdnext
+    push 29
+    fetch_global
+    getShipFromSlot
+    validShipHandle
+    op_not
+    jump_if_zero
+    push 0
+    leave
+rdnext:
+    push 29
+    fetch_global
+    push 1
+    op_add
+    push 29
+    store_global
+    push @rdslot
+    jmp
+rdall:
+    push 1
     leave
 
 ; israider SHIP: 1 when the ship is one of the four raiders, else 0.
@@ -971,6 +1058,11 @@ done:
     push 1
     callproc drop
     pop
+    push 1
+    fetch
+    push 1
+    callproc takeout
+    pop
     push 0
     leave
 second:
@@ -986,10 +1078,46 @@ second:
     push 1
     callproc drop
     pop
+    push 0
+    fetch
+    push 1
+    callproc takeout
+    pop
 other:
     push 0
     leave
 client:
+    ; A link between the host and another player: that player is gone, and so is its ship.
+    push @hostlink
+    push 0
+    fetch
+    push 1
+    fetch
+    op_mul
+    push 0
+    op_equal
+    push 0
+    fetch
+    push 1
+    fetch
+    op_add
+    push 0
+    fetch_global
+    op_equal
+    op_not
+    op_mul
+    jump_if_zero
+    push 0
+    fetch
+    push 1
+    fetch
+    op_add
+    push 1
+    callproc takeout
+    pop
+    push 0
+    leave
+hostlink:
     push @notmine
     push 6
     fetch_global
@@ -1324,6 +1452,11 @@ lstay:
     push " left the game"
     op_add
     debug
+    push 1
+    fetch
+    push 1
+    callproc takeout
+    pop
     push @lgguest
     push 1
     fetch
@@ -1454,5 +1587,65 @@ rshow:
     push 1
     push 6
     store_global
+    push 0
+    leave
+
+; goalname: the game's goal as its settings give it: "none" (a beaten wing is the only end),
+; "N kills" or "N minutes".
+.proc goalname 0
+    push_base
+    push @gnnotkills
+    getVictoryCondition
+    push 1
+    op_equal
+    jump_if_zero
+    getKillGoal
+    push " kills"
+    op_add
+    leave
+gnnotkills:
+    push @gnnone
+    getVictoryCondition
+    push 2
+    op_equal
+    jump_if_zero
+    getTimeLimit
+    push " minutes"
+    op_add
+    leave
+gnnone:
+    push "none"
+    leave
+
+; takeout ID: the player of that id is out of the game (it left, or its connection is lost): its
+; ship leaves this copy's space, as nobody flies it any more. The local player's own ship stays.
+.proc takeout 1
+    push_base
+    push @todone
+    push 0
+    fetch
+    push 0
+    fetch_global
+    op_equal
+    op_not
+    jump_if_zero
+    push @todone
+    push 0
+    fetch
+    getShipFromSlot
+    validShipHandle
+    jump_if_zero
+    push 0
+    fetch
+    getShipFromSlot
+    deleteobject
+    push "netbattle: player "
+    push 0
+    fetch
+    op_add
+    push "'s ship taken out"
+    op_add
+    debug
+todone:
     push 0
     leave

@@ -409,7 +409,9 @@ void keyEnableGameKeys(int suspend)
         g_game_keys = 0;
     } else {
         g_game_keys = 1;
-        keyboard_flush();
+        // A key held across the pause acts as held from here on (a fire key held as the
+        // flight opens fires).
+        keyboard_flush_keep_held();
     }
 }
 
@@ -417,7 +419,7 @@ void keyEnableInput(int enable)
 {
     if (enable != 0) {
         keyboard_resume();
-        keyboard_flush();
+        keyboard_flush_keep_held();
         g_game_keys = 1;
     } else {
         keyboard_suspend();

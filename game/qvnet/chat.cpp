@@ -15,8 +15,11 @@
 #include "game/qvnet/quoll.h"
 #include "game/qvnet/session.h"
 #include "game/qvnet/shipchange.h"
+#include "game/ship/bridge_interface.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_draw.h"
+#include "game/station/hud.h"
 #include "game/station/scan.h"
 #include "zwk/debug.h"
 #include "zwk/font.h"
@@ -27,6 +30,13 @@ namespace {
 constexpr uint32_t kAdvertiseMs = 5000;
 constexpr int kChatFont = 110;
 constexpr uint32_t kChatColour = 0x1F1F;
+constexpr int kChatHistoryX = 180;
+constexpr int kChatHistoryY = 40;
+// Room left round the HUD's message box and the officers' bar, whose backdrops reach a little
+// past their regions.
+constexpr int kChatBoxMargin = 8;
+// The screen region of the verbal orders' bar.
+constexpr uint32_t kVerbalBarRegion = 0x2000;
 constexpr char kGarbleAlphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789!@#$%^&*()-+=[];:'\",./\\?<>";
 constexpr int kGarbleCount = 88;
 static_assert(sizeof kGarbleAlphabet - 1 == kGarbleCount);
@@ -362,6 +372,33 @@ int chatMacroMode(int n)
     return n >= 0 && n < 4 ? g_macros[n].mode : 0;
 }
 
+int chatHistoryTop(int lineHeight)
+{
+    // The HUD's message box (a network game's result in it) stays readable: while it shows where
+    // the history would run across it, the history goes below it, and below the officers' bar too
+    // should it stand there.
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    if (!hudMessageBoxDrawn(&x, &y, &width, &height)) {
+        return kChatHistoryY;
+    }
+    const int rows = kChatHistory * lineHeight;
+    const auto across = [rows](int top, int rx, int ry, int rw, int rh) {
+        return kChatHistoryX < rx + rw && top < ry + rh + kChatBoxMargin && ry - kChatBoxMargin < top + rows;
+    };
+    if (!across(kChatHistoryY, x, y, width, height)) {
+        return kChatHistoryY;
+    }
+    int top = y + height + kChatBoxMargin;
+    if (const InterfaceRegion* bar = shipFindInterfaceRegion(kVerbalBarRegion);
+        bar != nullptr && across(top, bar->x, bar->y, bar->w, bar->h)) {
+        top = bar->y + bar->h + kChatBoxMargin;
+    }
+    return top;
+}
+
 void chatDraw()
 {
     expire();
@@ -377,9 +414,10 @@ void chatDraw()
         fontDrawStringBlended(line, 180, 460, kChatColour, 1.0f);
     }
     const int height = font_height();
+    const int top = chatHistoryTop(height);
     for (int i = 0; i < kChatHistory; ++i) {
         if (g_history[i].text != nullptr) {
-            fontDrawStringBlended(g_history[i].text, 180, 40 + i * height, kChatColour, 1.0f);
+            fontDrawStringBlended(g_history[i].text, kChatHistoryX, top + i * height, kChatColour, 1.0f);
         }
     }
     font_select(previous);

@@ -51,6 +51,10 @@ void chatShow(bool flag);
 void chatClose();
 void chatOpen();
 void chatDraw();
+// Where the history's first line is drawn for lines of that height: y 40, or, while the HUD's
+// message box shows across those lines, below it (and below the verbal orders' bar of the
+// player's screen when that stands in the way).
+int chatHistoryTop(int lineHeight);
 int chatMode();
 int chatTarget();
 const char* chatLabel();

@@ -175,11 +175,21 @@ void chooseCampaign(int index)
     refreshInstructions();
 }
 
+// A campaign plays to its own ends: its Ok sends no goal (victory condition 0, conquest), whatever
+// kills goal or time limit a visit to the quick-match page left in the working copy.
+void campaignOk()
+{
+    if (g_working.campaignIndex != -1) {
+        g_working.victoryCondition = 0;
+    }
+    choiceOk(true);
+}
+
 void page8Click(int id)
 {
     switch (id) {
     case 0:
-        choiceOk(true);
+        campaignOk();
         break;
     case 1:
         choiceCancel();

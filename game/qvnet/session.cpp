@@ -470,10 +470,7 @@ const char* netGamePassword()
 
 bool textInputCharAllowed(int c)
 {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-        return true;
-    }
-    return c != 0 && std::strchr(" !\"'(),-.:;?_", c) != nullptr;
+    return c >= ' ' && c <= '~';
 }
 
 // ---- Game hooks ----

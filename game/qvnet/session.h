@@ -167,6 +167,7 @@ int netGetPlayerId();
 void netInitShipMotion(Ship* ship);
 void netInitChildShips(Ship* ship);
 void netSendShipCreated(Ship* ship);
-// The characters that the chat line and the lobby's text inputs take: letters, digits, the blank
-// and ! " ' ( ) , - . : ; ? _.
+// The characters that the chat line and the lobby's text inputs take: every one the game's fonts
+// draw and a message carries unchanged, the printable ASCII set from the blank to ~. Any other
+// code is refused as it is typed, so what the player sees typed is what the others get.
 bool textInputCharAllowed(int c);

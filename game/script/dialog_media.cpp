@@ -417,7 +417,11 @@ void mediaShutdown()
     }
     g_parked.clear();
     set_name(nullptr);
+    // A conversation's option may leave space from inside the conversation: its running dialogs
+    // are still on the stack and count themselves out as they return, so their count stays.
+    const int nesting = g_media.nesting;
     g_media = Media{};
+    g_media.nesting = nesting;
     g_media.line_text = 0;
 }
 

@@ -294,9 +294,7 @@ void startUp(int argc, char** argv, bool* usage_return)
     // A data file that is there but does not read whole stops the game with a word to the
     // player: started from a desktop there is no terminal to read.
     if (g_database != nullptr ? db_count_damaged_entries(g_database) > 0 : mainPackedDataPresent()) {
-        host_show_system_cursor(1);
-        host_message_box("The data file data.dat is damaged: it does not read whole.", "Tarvesh Vornhall",
-                         HOST_MB_ERROR | HOST_MB_TOPMOST);
+        win_fatal_message("The data file data.dat is damaged: it does not read whole.");
         std::exit(1);
     }
     if (g_database == nullptr) {

@@ -18,6 +18,7 @@
 #include "game/script/dialog.h"
 #include "game/script/handles.h"
 #include "game/script/interpret_sounds.h"
+#include "game/base/debrief.h"
 #include "game/base/history.h"
 #include "game/shell/key.h"
 #include "game/shell/main.h"
@@ -226,6 +227,11 @@ int spaceSetupEnter()
     // Every game draws the same numbers from its first frame in space, whatever the menus and the
     // briefing drew before it: a second game in the process plays as the first one did.
     reseedGenerators();
+    // The after-mission pages are this flight's: what an earlier game in the process stored
+    // (its debriefing, statistics and objectives) is gone before the mission's script fills them.
+    mainClearDebriefBlocks();
+    mainClearObjectiveBlocks();
+    statResetTexts();
     musicFadeOut(500);
     miscUpdateMissionData();
     mainSetupSpace();

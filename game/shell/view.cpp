@@ -147,6 +147,11 @@ int pause_window_blit(const uint8_t* src, int src_pitch, int src_height, int src
                 }
             }
         }
+        // Drawn into the back page while the frames still flip: the flip that ends page mode must
+        // show the block, not copy the page on show over it (a conversation's first window opens
+        // in the frame that pauses the game).
+        const Rect32 drawn{s.x0, s.y0, s.x1 - 1, s.y1 - 1};
+        screenMarkDrawn(&drawn);
     }
     d3d_UnlockBuffer();
     screen_mark_dirty();

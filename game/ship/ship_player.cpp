@@ -283,12 +283,19 @@ void shipSetPlayer(Ship* ship)
     if (old == nullptr) {
         mainEnterSpace();
         engForgetSavedRates();
+        // The crew's memory of the last game (its casualties, its follow-up reports) goes with it.
+        sfxForgetGame();
     }
     if (old == nullptr || spaceIsCurrentSystem(ship->quadrant, ship->sector, ship->system) == 0) {
         spaceLoadSystem(ship->quadrant, ship->sector, ship->system);
     }
-    // The old crew's lines are not the new ship's.
-    sfxStopQueued(-1, 0, 0);
+    // The old crew's lines are not the new ship's. In a network game the game's own words (its
+    // result) are every player's, whatever became of the ship: they stay.
+    if (netIsMultiplayer() != 0) {
+        sfxStopCrewLines();
+    } else {
+        sfxStopQueued(-1, 0, 0);
+    }
     if (old != nullptr && maySound(old)) {
         debug_print("Stopping ambient sounds for %s (1) ... ", old->name);
         stopAmbient();

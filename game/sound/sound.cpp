@@ -4,6 +4,9 @@
 #include "host/host_audio.h"
 #include "zwk/debug.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -280,11 +283,15 @@ void fillRing(Sound* sound)
         return;
     }
     const int32_t ring = ringBytes(sound);
+    int64_t played = sound->bytesPlayed;
     if (cursor >= sound->lastCursor) {
-        sound->bytesPlayed += static_cast<int32_t>(cursor - sound->lastCursor);
+        played += cursor - sound->lastCursor;
     } else {
-        sound->bytesPlayed += ring - static_cast<int32_t>(sound->lastCursor) + static_cast<int32_t>(cursor);
+        played += static_cast<int64_t>(ring) - sound->lastCursor + cursor;
     }
+    // A stream of no known length is never brought back modulo its length below: its count
+    // stops at the largest it holds instead of wrapping.
+    sound->bytesPlayed = static_cast<int32_t>(std::min<int64_t>(played, INT32_MAX));
     if ((sound->mode & SOUND_MODE_FINITE) != 0) {
         if ((sound->type & SOUND_TYPE_ENDS_AT_SHORT_READ) != 0) {
             if ((sound->mode & SOUND_MODE_EXHAUSTED) != 0) {

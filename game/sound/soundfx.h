@@ -162,6 +162,9 @@ void sfxUpdateSpeech();
 // Ends every pending and playing line whose type is in the mask; callbacks run with the value
 // when runCallbacks is set.
 void sfxStopQueued(int typeMask, int runCallbacks, int value);
+// Stops every line but the scripted ones without a speaker (a network game's result is one):
+// those are not the crew's, and stay when the player's ship changes.
+void sfxStopCrewLines();
 void sfxStopSpeechOfProgram(ScriptProgram* program, int runCallbacks, int value);
 void sfxStopSpeechOfMessage(int messageId, int runCallbacks, int value);
 int sfxSpeechPendingCount();
@@ -175,3 +178,6 @@ void sfxAttachResourceReports(Ship* ship);
 // Queues the report of the first event the efficiency change crosses (player's ship only).
 void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficiency);
 void sfxCasualtyReport(Ship* hit, Ship* attacker);
+// A new game's crew start afresh: the next casualty is reported wherever its attacker is, and a
+// follow-up report the last game asked for (a timed event still waiting) is not said.
+void sfxForgetGame();

@@ -77,6 +77,15 @@ struct SpeechState {
     std::vector<ResourceReport> reports;
     bool casualtyKnown = false;
     int casualtyLocation[9] = {};
+    // Counts the games (entries into space): a follow-up report that comes due in a later game
+    // than the one whose event asked for it is not said.
+    uint32_t game = 0;
+};
+
+// The timed event's data of a follow-up report: the event and the game it was asked for in.
+struct FollowUp {
+    ResourceEvent event;
+    uint32_t game;
 };
 
 SpeechState& sstate()
@@ -267,8 +276,9 @@ void queueReport(int speaker, const char* clip, float wait, int priority)
 // The follow-up clip of a report, due after the event's delay.
 void secondReport(void* data)
 {
-    const auto* e = static_cast<const ResourceEvent*>(data);
-    if (sfxIsLoaded()) {
+    const auto* f = static_cast<const FollowUp*>(data);
+    const ResourceEvent* e = &f->event;
+    if (sfxIsLoaded() && f->game == sstate().game) {
         queueReport(e->secondSpeaker, e->secondClip, e->secondWait, e->secondPriority);
     }
 }
@@ -395,6 +405,11 @@ void sfxStopQueued(int typeMask, int runCallbacks, int value)
     stopMatching([typeMask](const SpeechRecord* r) { return (r->type & typeMask) != 0; }, runCallbacks != 0, value);
 }
 
+void sfxStopCrewLines()
+{
+    stopMatching([](const SpeechRecord* r) { return r->type != kSpeechScripted || r->positions != 0; }, false, 0);
+}
+
 void sfxStopSpeechOfProgram(ScriptProgram* program, int runCallbacks, int value)
 {
     stopMatching([program](const SpeechRecord* r) { return r->program == program; }, runCallbacks != 0, value);
@@ -492,9 +507,10 @@ void sfxResourceReport(Resource* resource, float oldEfficiency, float newEfficie
         printReport(resource, e);
         queueReport(e.speaker, e.clip, e.wait, e.priority);
         if (e.hasSecond != 0) {
-            auto* copy = static_cast<ResourceEvent*>(std::malloc(sizeof(ResourceEvent)));
+            auto* copy = static_cast<FollowUp*>(std::malloc(sizeof(FollowUp)));
             if (copy != nullptr) {
-                *copy = e;
+                copy->event = e;
+                copy->game = sstate().game;
                 eventQueueAdd(secondReport, copy, static_cast<uint32_t>(std::max(e.delay, 0.0f) * 1000.0f), __FILE__,
                               __LINE__);
             }
@@ -523,6 +539,14 @@ void sfxCasualtyReport(Ship* hit, Ship* attacker)
     s.casualtyKnown = true;
     std::copy(location, location + 9, s.casualtyLocation);
     sfxQueueStationVoice(sfxPositionFromName("MEDICAL"), "med00");
+}
+
+void sfxForgetGame()
+{
+    SpeechState& s = sstate();
+    ++s.game;
+    s.casualtyKnown = false;
+    std::fill(std::begin(s.casualtyLocation), std::end(s.casualtyLocation), 0);
 }
 
 const SfxStationVoice* sfxStationVoice(const char* clip)

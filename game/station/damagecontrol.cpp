@@ -200,9 +200,19 @@ double damageRepairSeconds(Ship* ship, Resource* resource, float factor)
     const float sum = shipRepairWeightSum(ship->resources, ship->resourceCount);
     const float output = ship->damageControl != nullptr ? resourceGetOutput(ship->damageControl) : 0.0f;
     const double v = sum > 0.0f ? static_cast<double>(resourceGetDCProportion(resource)) * output * factor / sum : 0.0;
-    // A system that nothing repairs (rate or speed 0) has no time to show.
+    // A system that nothing repairs (rate or speed 0) has no time to show. Otherwise the time the
+    // crews take at their present effort, as the ship's repair pass mends it: a second gains the
+    // system its share of the crews' output over the shares under repair, times its damage
+    // modifier (a system of many hit points mends slowly), once for each level of the system tree
+    // the pass reaches it from; the repair ends at the system's limit.
     if (v > 0.0 && resource->repairRate > 0.0f && c > 0.0f && c < 1.0f) {
-        return (1.0 - c) / resource->repairRate / v;
+        int levels = 1;
+        for (const Resource* up = resource->parent; up != nullptr; up = up->parent) {
+            ++levels;
+        }
+        const double perSecond = v * ship->dcCapacity * resource->damageModifier * levels;
+        const double limit = std::fmin(1.0, static_cast<double>(resource->maxEfficiency));
+        return perSecond > 0.0 ? (limit - c) / perSecond : 0.0;
     }
     return 0.0;
 }

@@ -42,6 +42,7 @@ struct HudMessage {
 std::vector<HudMessage> g_messages;
 int g_message_ids = 0;  // never reset, so an old id never names a new message
 int g_showing = 0;      // whether the last draw found a message
+std::array<int, 4> g_drawnBox = {0, 0, 0, 0};  // where that draw put the box
 
 constexpr int kMessageSlot = 7;
 constexpr int kMessageBoxPicture = 52;
@@ -177,6 +178,7 @@ void hudMessagesDraw(int x, int y, int width, int height)
         return;
     }
     g_showing = 1;
+    g_drawnBox = {x, y, width, height};
     const int saved = font_get_current();
     font_select(hudGetFont());
     int w = 0;
@@ -197,6 +199,18 @@ void hudMessagesDraw(int x, int y, int width, int height)
 int hudMessagesShowing()
 {
     return g_showing;
+}
+
+bool hudMessageBoxDrawn(int* x, int* y, int* width, int* height)
+{
+    if (g_showing == 0) {
+        return false;
+    }
+    *x = g_drawnBox[0];
+    *y = g_drawnBox[1];
+    *width = g_drawnBox[2];
+    *height = g_drawnBox[3];
+    return true;
 }
 
 namespace {

@@ -37,6 +37,8 @@ int hudFullviewShown(const Ship* ship);
 // width - 32. Remembers whether a message was found (hudMessagesShowing).
 void hudMessagesDraw(int x, int y, int width, int height);
 int hudMessagesShowing();
+// The rectangle the last draw put the message box in; false when that draw found no message.
+bool hudMessageBoxDrawn(int* x, int* y, int* width, int* height);
 // Queues a scripted speech line (type 1) whose texts show as a message while it plays; the speech
 // queue keeps the program and calls the procedure when the line ends.
 void hudMessageQueueSpeech(const char* title, const char* body, const char* speech, float duration, int speaker,

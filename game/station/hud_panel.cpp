@@ -29,6 +29,7 @@
 #include "game/station/verbal.h"
 #include "zwk/font.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -112,17 +113,6 @@ void systemLine(const char* label, const Resource* r, float v, int right, int y)
     hudDrawText(label, right - 72, y, slot);
 }
 
-// The speed line: "Warp 1" above 10000, else the speed in k per second (negative backward).
-void speedText(char* out, size_t size, const Ship* ship, float level)
-{
-    float speed = ship->speed;
-    if (speed > 10000.0f) {
-        std::snprintf(out, size, "Warp 1");
-        return;
-    }
-    speed = hudNoisyValue(speed, ship->maxVelocity, level);
-    std::snprintf(out, size, speed < 0.0f ? "-%d%s/s" : "%d%s/s", static_cast<int>(speed < 0.0f ? -speed : speed), "k");
-}
 
 int nameSlot(const Ship* ship, int mode, float level, int relationship)
 {
@@ -369,7 +359,7 @@ void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int
         const Ship* player = shipGetPlayer();
         hudDistanceText(text, static_cast<int>(sizeof text), hudNoisySurfaceDistance(player, ship, level));
         hudDrawText(text, x + 46 - font_text_width(text) / 2, y + 9, kFrameSlot);
-        speedText(text, sizeof text, ship, level);
+        hudSpeedText(text, sizeof text, ship, level);
         textRight(text, x + width - 1, y + 1, kFrameSlot);
         if (hudGetDisplayOption(kHudSensorInfo) != 0) {
             sensorInfo(player, ship, x + width - 1, y, level);
@@ -378,7 +368,7 @@ void commonPanel(Ship* ship, int x, int y, int width, int mode, float level, int
         hudDrawEcmIcon(ship, x - 13, y + 96, level);
         hudDrawArmedIcon(ship, x - 20, y + 77, level);
     } else {
-        speedText(text, sizeof text, ship, 1.0f);
+        hudSpeedText(text, sizeof text, ship, 1.0f);
         hudDrawText(text, x + 1, y - 9, kFrameSlot);
         drawSpeedGauges(ship);
         drawTransporterIcon(ship, x + 154, y + 113);
@@ -482,6 +472,21 @@ void bodyPanel(Ship* player, Ship* body, int x, int y, float level)
 }
 
 }  // namespace
+
+void hudSpeedText(char* out, int size, const Ship* ship, float level)
+{
+    const auto n = static_cast<size_t>(size);
+    float speed = ship->speed;
+    if (speed > 10000.0f) {
+        // The factor the helm ordered (at most 9.99): a ship at warp 9 reads "Warp 9", not the
+        // first factor whatever it flies at.
+        const float factor = ship->warp != nullptr ? std::fmin(ship->warp->data.f, 9.99f) : 0.0f;
+        std::snprintf(out, n, "Warp %d", std::max(1, static_cast<int>(factor)));
+        return;
+    }
+    speed = hudNoisyValue(speed, ship->maxVelocity, level);
+    std::snprintf(out, n, speed < 0.0f ? "-%d%s/s" : "%d%s/s", static_cast<int>(speed < 0.0f ? -speed : speed), "k");
+}
 
 void hudDistanceText(char* out, int size, double d)
 {

@@ -15,6 +15,10 @@ int hudDrawTargetInfo(Ship* ship, uint8_t* buffer, int x, int y, int w, int h, i
 // A distance as the panels write it: below 100000 in "k", below 100000000 in thousands with
 // "mk", else in millions with "bk" (whole numbers).
 void hudDistanceText(char* out, int size, double d);
+// The speed line of a panel: above 10000 the ship is in warp, "Warp N" with N its warp factor's
+// whole part (at least 1); else the speed in k per second (negative backward), with the reading
+// noise of sensor level L.
+void hudSpeedText(char* out, int size, const Ship* ship, float level);
 
 // The reticle block of the reticle region at (x, y): picture 22, the zoom label, the blinking
 // collision warning, the brackets closing in on a ship target over the first quarter second

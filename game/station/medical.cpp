@@ -114,6 +114,7 @@ void add_button(const char* name, int x, int y, int w, int h, int flags, int upX
 struct Column {
     int counts[4];
     int total;
+    int complement;  // the recommended complement of the column: crew or marines
     float experience;
 };
 
@@ -132,6 +133,7 @@ Column column(Ship* ship, bool marines)
     for (int k = 0; k < 4; ++k) {
         c.total += c.counts[k];
     }
+    c.complement = marines ? ship->maxMarines : ship->maxCrew;
     const PeopleGroup* first = marines ? shipGetMarines(ship) : ship->crew;
     c.experience = first != nullptr ? first->experience : 1.0f;
     return c;
@@ -147,8 +149,8 @@ void draw_column(const Column& c, int x)
     print(experience_word(c.experience), x, 308, 88, 14, kTextAlignCentre, kValue, 12);
     windowFillRect(x, 329, 88, 14, 0.0f, 0.0f, 0.0f);
     char text[16];
-    if (c.total > 0) {
-        std::snprintf(text, sizeof text, "%d%%", c.counts[0] * 100 / c.total);
+    if (const int staffing = medicalStaffingPercent(c.counts[0], c.total, c.complement); staffing >= 0) {
+        std::snprintf(text, sizeof text, "%d%%", staffing);
     } else {
         std::snprintf(text, sizeof text, "---");
     }
@@ -162,6 +164,16 @@ void refresh_state_button()
 }
 
 }  // namespace
+
+int medicalStaffingPercent(int healthy, int aboard, int complement)
+{
+    if (aboard <= 0) {
+        return -1;
+    }
+    // A ship short of its complement is not fully staffed however healthy those aboard are.
+    const long long against = std::max(aboard, complement);
+    return static_cast<int>(static_cast<long long>(healthy) * 100 / against);
+}
 
 int medicalPowerState(const Ship* ship)
 {

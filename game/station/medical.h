@@ -17,3 +17,7 @@ int medicalButton(int number, int event);
 void medicalBar(int x, int y, int width, int height, int value, int total, float r, float g, float b);
 // The sick bay's power state 0 OFFLINE, 1 STANDBY, 2 MEDICAL ALERT, 3 EMERGENCY.
 int medicalPowerState(const Ship* ship);
+// The staffing level of a column in percent: the healthy against the people aboard (healthy,
+// wounded, critical and dead), or against the complement the ship is manned for when fewer are
+// aboard; -1 ("---") for a column with nobody.
+int medicalStaffingPercent(int healthy, int aboard, int complement);

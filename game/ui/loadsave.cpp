@@ -772,6 +772,12 @@ int screen_enter(bool load)
         }
         const bool garbled = g_slots.items != nullptr && replace_garbled_names(1, 0);
         const bool recovered = (g_slots.items != nullptr && recover_names(count + 1, 0)) || garbled;
+        // An index file holds the 48 slots: one that lost names or lines (damaged, cut short, gone
+        // while games remain) still lists all of them after the autosave, as the save screen does,
+        // rather than as many as it gave up to the last game found.
+        if (g_slots.items != nullptr && recovered) {
+            extend_items(empty_text(), kSlots + 1);
+        }
         make_buttons(load_caption(), load_button, load_delete_button);
         saveListBoxCreate(g_slots.items, g_slots.count, nullptr, load_select, nullptr, load_request);
         if (recovered) {

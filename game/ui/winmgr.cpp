@@ -8,7 +8,6 @@
 #include "game/ui/window_text.h"
 
 #include "host/host_sys.h"
-#include "host/host_window.h"
 #include "zwk/color.h"
 #include "zwk/db.h"
 #include "zwk/font.h"
@@ -147,11 +146,9 @@ void windowSystemStart(int mode, int flags)
                       "The game's fonts, pictures and scripts are in it.",
                       folder);
     }
-    // Started from a desktop there is no terminal: the box, under the game's name and with the
-    // pointer shown, is all the player sees (its text goes to standard error as well).
+    // Code 8 (the mode function's own failure) has no text and ends without a box.
     if (text[0] != '\0') {
-        host_show_system_cursor(1);
-        host_message_box(text, "Tarvesh Vornhall", HOST_MB_ERROR | HOST_MB_TOPMOST);
+        win_fatal_message(text);
     }
     std::exit(1);
 }

@@ -25,6 +25,7 @@
 #include "game/ui/winmgr.h"
 #include "host/host_input.h"
 #include "tests/support/hand_input.h"
+#include "tests/support/reply_shown.h"
 #include "host/host_time.h"
 #include "host/host_window.h"
 #include "tests/support/scratch.h"
@@ -56,6 +57,9 @@ struct Progress {
     int answered_at = 0, escapes_asked = 0;
     // The questions that came with no Escape tapped since the one before.
     int asked_again = 0;
+    // The least share (per mille) of the question's reply window that reached the screen, over
+    // the questions asked (1000 before any).
+    int question_shown = 1000;
 };
 
 Progress g_run;
@@ -181,6 +185,7 @@ void player()
                 }
                 g_run.escapes_asked = g_run.escapes;
                 g_run.step_pass = g_run.pass;
+                g_run.question_shown = std::min(g_run.question_shown, testreply::shownPerMille());
             }
             testinput::clickStep((g_run.pass - g_run.step_pass) % 30, (r.left + r.right) / 2,
                                  r.top + testinput::kFirstOptionDown + 21 * g_run.answer);
@@ -251,6 +256,8 @@ TEST(FrontEnd, NewGameLaunchMenuAndQuit)
     EXPECT_GT(g_run.lit, 50) << "the space view is black: not even the starfield";
     EXPECT_EQ(g_run.asked_again, 0) << "one Escape asked more than once";
     EXPECT_EQ(g_run.questions, 2) << "Escape tapped " << g_run.escapes << " times";
+    // The question itself, "Leave the mission? ...", stands over the view with its answers.
+    EXPECT_GT(g_run.question_shown, 500) << "the question's window did not reach the screen";
     EXPECT_TRUE(g_run.saw_menu_again);
     EXPECT_TRUE(quit_by_menu) << "ended at pass " << g_run.pass << " in step " << static_cast<int>(g_run.step);
 }

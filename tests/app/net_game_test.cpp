@@ -47,12 +47,14 @@ std::string network()
     return base.substr(0, base.rfind('.') + 1);
 }
 
-// One ship as a copy printed it: "ships PERIOD at MS ID X Y Z hull H shields S alive A NAME", MS
-// the network time of the print.
+// One ship as a copy printed it: "ships PERIOD at MS ID X Y Z hull H shields S alive A target T by
+// B NAME", MS the network time of the print, T the network id of the ship's target ship and B that
+// of the ship that last hit it (0 for none).
 struct ShipState {
     unsigned at = 0;
     double x = 0, y = 0, z = 0, hull = 0, shields = 0;
     int alive = 0;
+    unsigned target = 0, by = 0;
     std::string name;
 };
 using ShipLog = std::map<unsigned, std::map<std::string, ShipState>>;
@@ -71,6 +73,7 @@ ShipLog parse_ships(const std::string& text)
         std::string id, word;
         ShipState s;
         f >> period >> word >> s.at >> id >> s.x >> s.y >> s.z >> word >> s.hull >> word >> s.shields >> word >> s.alive;
+        f >> word >> std::hex >> s.target >> word >> s.by >> std::dec;
         std::getline(f >> std::ws, s.name);
         if (f.fail() && s.name.empty()) {
             continue;
@@ -445,12 +448,18 @@ TEST_F(NetworkGame, BothPlayersFlyTheKiteWithItsHud)
 }
 
 // The host's Settings, Scenario Type twice (the quick match and back to the campaign) and Ok:
-// every copy runs the campaign the pages show, Border Skirmish, in the ships of its list.
+// every copy runs the campaign the pages show, Border Skirmish, in the ships of its list and with
+// the campaign's end alone (no goal), not the quick match's time limit that its page showed on the
+// way. The game ends only when a wing is beaten.
 TEST_F(NetworkGame, ToggledScenarioTypeStartsTheShownScenarioOnEveryCopy)
 {
     ASSERT_TRUE(startPair(*this, 1, "538 129 489 99 489 99 268 392"));
     EXPECT_TRUE(wait_for(dbg("host"), "netbattle: player 0 in TVS Kite", 120)) << read_file(dbg("host"));
     EXPECT_TRUE(wait_for(dbg("guest"), "netbattle: player 1 in TVS Kite", 120)) << read_file(dbg("guest"));
+    for (const char* copy : {"host", "guest"}) {
+        EXPECT_TRUE(wait_for(dbg(copy), "netbattle: goal ", 60)) << read_file(dbg(copy));
+        EXPECT_EQ(line_after(read_file(dbg(copy)), "netbattle: goal "), "none") << copy;
+    }
     for (const char* copy : {"host", "guest"}) {
         say(copy, "quit");
     }
@@ -579,8 +588,8 @@ TEST_F(NetworkGame, TeamsPickedInTheLobbyChooseTheWings)
     std::fprintf(stderr, "NetworkGame: teams picked, %s\n", result.c_str());
 }
 
-// A guest killed in flight: the host says so once, the guest's wing has lost its player, and the
-// host plays on to the game's end and exits by itself.
+// A guest killed in flight: the host says so once, the guest's wing has lost its player, its ship
+// leaves the host's space, and the host plays on to the game's end and exits by itself.
 TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
 {
     ASSERT_TRUE(startPair(*this));
@@ -592,6 +601,14 @@ TEST_F(NetworkGame, AGuestKilledInFlightLeavesTheHostPlayingOn)
     const std::string host_log = read_file(dbg("host"));
     EXPECT_EQ(count_of(host_log, "Connection lost ("), 1u) << host_log;
     EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
+    // The guest's ship left the host's space with its player: the host's last prints hold no
+    // ship of the guest's machine.
+    EXPECT_NE(host_log.find("netbattle: player 1's ship taken out"), std::string::npos) << host_log;
+    const ShipLog ships = parse_ships(read_file(out("host")));
+    ASSERT_FALSE(ships.empty());
+    for (const auto& [id, s] : ships.rbegin()->second) {
+        EXPECT_NE(id.rfind("01", 0), 0u) << s.name << " still in space, alive " << s.alive;
+    }
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(out("host")).find("playshot: 30000 requests"), std::string::npos);
 }
@@ -616,6 +633,7 @@ TEST_F(NetworkGame, AGuestLeavingByEscapeIsAskedAndTheHostIsTold)
     EXPECT_NE(guest_log.find("netbattle: left the game"), std::string::npos) << guest_log;
     EXPECT_EQ(guest_log.find("You're bummed"), std::string::npos) << guest_log;
     EXPECT_NE(host_log.find("netbattle: player 1 left the game"), std::string::npos) << host_log;
+    EXPECT_NE(host_log.find("netbattle: player 1's ship taken out"), std::string::npos) << host_log;
     EXPECT_NE(host_log.find("netbattle: over: Blue wins"), std::string::npos) << host_log;
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
@@ -673,6 +691,9 @@ TEST_F(NetworkGameOfThree, AJoinerKilledInFlightLeavesTheOthersPlayingOn)
     ASSERT_NE(seen, std::string::npos) << guest_log;
     ASSERT_NE(over, std::string::npos) << guest_log;
     EXPECT_TRUE(gone == std::string::npos || gone > over) << guest_log;
+    // Every copy left takes the third's ship out of its space.
+    EXPECT_NE(host_log.find("netbattle: player 1's ship taken out"), std::string::npos) << host_log;
+    EXPECT_NE(guest_log.find("netbattle: player 1's ship taken out"), std::string::npos) << guest_log;
     const std::string result = line_after(host_log, "netbattle: over: ");
     EXPECT_EQ(result.rfind("Blue wins", 0), 0u) << host_log;
     EXPECT_EQ(line_after(guest_log, "netbattle: over: "), result) << guest_log;
@@ -861,6 +882,7 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     // In flight, once a copy holds both players' ships (its prints name them after the players):
     // keypad * once, then Space held, again every ten seconds, until both ended.
     std::map<std::string, bool> targeted;
+    std::map<std::string, unsigned> pressedAt;  // the copy's last print period when keypad * went
     bool ended = false;
     for (int tick = 0; tick < 400 && !ended; ++tick) {
         ended = true;
@@ -877,6 +899,7 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
                     say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
                     say(copy, "key 57 570");
                     targeted[copy] = true;
+                    pressedAt[copy] = ships.rbegin()->first;
                 }
             } else if (tick % 10 == 0) {
                 say(copy, "key 57 570");  // Space, held most of the next ten seconds
@@ -903,5 +926,130 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     EXPECT_LE(seconds, 120) << host_log;
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
+    // Each copy's own ship, as that copy printed it: its target a second after keypad * is the
+    // enemy player's ship.
+    for (const char* copy : {"host", "guest"}) {
+        const bool isHost = copy == std::string("host");
+        const std::string own = isHost ? "Host" : "Guest";
+        const std::string enemy = isHost ? "Guest" : "Host";
+        const ShipLog ships = parse_ships(read_file(out(copy)));
+        std::map<std::string, unsigned> ids;
+        for (const auto& [period, seen] : ships) {
+            for (const auto& [id, s] : seen) {
+                ids[s.name] = static_cast<unsigned>(std::stoul(id, nullptr, 16));
+            }
+        }
+        ASSERT_EQ(ids.count(enemy), 1u) << copy;
+        const ShipState* aimed = nullptr;
+        for (const auto& [period, seen] : ships) {
+            for (const auto& [id, s] : seen) {
+                if (aimed == nullptr && s.name == own && period >= pressedAt[copy] + 2 && s.alive != 0) {
+                    aimed = &s;
+                }
+            }
+        }
+        ASSERT_NE(aimed, nullptr) << copy << ": no print of its ship after keypad *";
+        EXPECT_EQ(aimed->target, ids[enemy]) << copy << ": the target after keypad * is not " << enemy;
+    }
     std::fprintf(stderr, "NetworkGame: %s after %d s\n", result.c_str(), seconds);
+}
+
+// ---- The raiders of both wings ----
+
+namespace {
+
+// How far each raider closed in on the enemy player it was sent at, from the host's prints (the
+// host flies the raiders): the distance at its first print with that player's ship as its target,
+// and the least distance since, while that ship lived.
+struct Approach {
+    double first = -1.0;
+    double least = -1.0;
+};
+
+std::map<std::string, Approach> raider_approaches(const ShipLog& log, const std::string& bluePlayer,
+                                                  const std::string& redPlayer)
+{
+    std::map<std::string, Approach> approaches;
+    for (const auto& [period, ships] : log) {
+        std::map<std::string, const ShipState*> players;
+        std::map<std::string, unsigned> ids;
+        for (const auto& [id, s] : ships) {
+            if (s.name == bluePlayer || s.name == redPlayer) {
+                players[s.name] = &s;
+                ids[s.name] = static_cast<unsigned>(std::stoul(id, nullptr, 16));
+            }
+        }
+        for (const auto& [id, s] : ships) {
+            if (s.name.find(" Raider ") == std::string::npos) {
+                continue;
+            }
+            const std::string enemy = s.name[0] == 'B' ? redPlayer : bluePlayer;
+            const auto player = players.find(enemy);
+            if (player == players.end() || player->second->alive == 0 || s.target != ids[enemy]) {
+                continue;
+            }
+            const ShipState& p = *player->second;
+            const double d = std::hypot(s.x - p.x, s.y - p.y, s.z - p.z);
+            Approach& a = approaches[s.name];
+            a.first = a.first < 0.0 ? d : a.first;
+            a.least = a.least < 0.0 ? d : std::min(a.least, d);
+        }
+    }
+    return approaches;
+}
+
+}  // namespace
+
+// The same two copies with the same input (none) play twice, the host Blue (the lobby's teams) and
+// then the host Red (its TEAM column stepped behind the guest's). The host flies the raiders of
+// both wings, and both pairs go for the enemy player alike: in both set-ups every raider is sent at
+// the enemy player's ship and closes in on it (by 500 of the 4700 between them at least), whichever
+// machine owns that ship. The players' own gunners fire at each other meanwhile, so the game may
+// end before a pair is in range.
+TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
+{
+    const struct {
+        const char* hostClicks;
+        const char* hostWing;
+    } setups[] = {{"", "Blue"}, {"319 66 319 66", "Red"}};
+    const char* const raiders[] = {"Blue Raider 1", "Blue Raider 2", "Red Raider 1", "Red Raider 2"};
+    constexpr double kClosedIn = 500.0;
+    for (const auto& setup : setups) {
+        SCOPED_TRACE(std::string("host ") + setup.hostWing);
+        if (setup.hostClicks[0] != '\0') {
+            // Fresh copies, as the first game's were.
+            TearDown();
+            SetUp();
+        }
+        ASSERT_TRUE(startPair(*this, 1, setup.hostClicks));
+        const std::string hostLine = std::string("netbattle: player 0 in TVS Kite for ") + setup.hostWing;
+        ASSERT_TRUE(wait_for(dbg("host"), hostLine, 120)) << read_file(dbg("host"));
+        const bool hostBlue = setup.hostWing == std::string("Blue");
+        const std::string bluePlayer = hostBlue ? "Host" : "Guest";
+        const std::string redPlayer = hostBlue ? "Guest" : "Host";
+        std::map<std::string, Approach> approaches;
+        const auto closedIn = [&approaches, &raiders] {
+            return std::all_of(std::begin(raiders), std::end(raiders), [&approaches](const char* r) {
+                const auto a = approaches.find(r);
+                return a != approaches.end() && a->second.least <= a->second.first - kClosedIn;
+            });
+        };
+        for (int second = 0; second < 120 && !closedIn(); ++second) {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            approaches = raider_approaches(parse_ships(read_file(out("host"))), bluePlayer, redPlayer);
+            if (!read_file(rc("host")).empty()) {
+                break;
+            }
+        }
+        for (const char* copy : {"host", "guest"}) {
+            say(copy, "quit");
+        }
+        ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+        for (const char* raider : raiders) {
+            const Approach& a = approaches[raider];
+            EXPECT_GE(a.first, 0.0) << raider << " never sent at the enemy player\n" << read_file(dbg("host"));
+            EXPECT_LE(a.least, a.first - kClosedIn) << raider << " did not close in: from " << a.first << " to "
+                                                    << a.least << "\n" << read_file(out("host"));
+        }
+    }
 }

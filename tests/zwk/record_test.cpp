@@ -166,7 +166,7 @@ TEST_F(RecordTest, KeysAndExtendedKeysAreRecordedWithTheirCycles)
     EXPECT_EQ(records[0].cycle, 0);
     EXPECT_EQ(records[0].a, 200);
     EXPECT_EQ(records[0].b, 150);
-    EXPECT_EQ(records[0].c, 0);
+    EXPECT_EQ(records[0].c, kRecordKeepsHeldKeys) << "layout 0, keys held across flushes recorded";
     const int scans[] = {30, 158, 224, 72};
     const int cycles[] = {1, 2, 2, 2};
     for (int i = 0; i < 4; ++i) {
@@ -481,6 +481,100 @@ TEST_F(RecordTest, PlaybackLeavesEveryCycleAsTheLiveOneLeftIt)
     EXPECT_EQ(g_end_reasons, std::vector<int>{kPlaybackEndedRanOut});
     input_remove_background_task(flushing_frame);
     input_run_tasks();
+}
+
+// The game's frame as a background task that pauses the keyboard for a load, as entering space
+// does: suspended in one cycle, back in a later one, where the game keys come back keeping the
+// keys held down.
+int g_suspend_at = -1;
+int g_keys_back_at = -1;
+int g_resume_at = -1;
+void pausing_frame()
+{
+    if (g_frame_cycle == g_suspend_at) {
+        keyboard_suspend();
+    }
+    if (g_frame_cycle == g_keys_back_at) {
+        keyboard_flush_keep_held();  // the game keys set up again during the load
+    }
+    if (g_frame_cycle == g_resume_at) {
+        keyboard_resume();
+        keyboard_flush_keep_held();
+    }
+}
+
+// A key pressed before the pause and one pressed during it are both held once the game keys come
+// back (once during the pause, again at its end), and a recording of it plays back to the same
+// state in every cycle: the press made during the pause reaches the recording at the flush that
+// reads it.
+TEST_F(RecordTest, KeysHeldAcrossThePauseStayHeldAndReplay)
+{
+    app_state.active = 1;
+    host_set_tick_source(stepping_clock);
+    input_add_background_task(pausing_frame);
+    constexpr int kCycles = 12;
+    g_suspend_at = 3;
+    g_keys_back_at = 5;
+    g_resume_at = 6;
+    ASSERT_EQ(input_record_start("pause.rec"), 1);
+    std::vector<CycleState> live;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        if (cycle == 1) {
+            host_keyboard_push(kLeft, 1);
+        } else if (cycle == 4) {
+            host_keyboard_push(kUp, 1);  // while the keyboard is suspended
+        } else if (cycle == 9) {
+            host_keyboard_push(kLeft, 0);
+            host_keyboard_push(kUp, 0);
+        }
+        live.push_back(run_cycle(cycle));
+    }
+    input_record_stop();
+    run_cycle(-1);
+    ASSERT_EQ(input_record_state(), kRecordIdle);
+    EXPECT_EQ(live[5].down, 2) << "read during the pause";
+    EXPECT_EQ(live[6].left, kKeyHeld);
+    EXPECT_EQ(live[6].up, kKeyHeld);
+    EXPECT_EQ(live[8].down, 2);
+    EXPECT_EQ(live[9].down, 0);
+
+    ASSERT_EQ(input_playback_start("pause.rec", 0, on_end), 1);
+    run_cycle(-1);
+    std::vector<CycleState> played;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        played.push_back(run_cycle(cycle));
+    }
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        EXPECT_EQ(played[cycle], live[cycle]) << "cycle " << cycle;
+    }
+    input_remove_background_task(pausing_frame);
+    input_run_tasks();
+    g_suspend_at = g_keys_back_at = g_resume_at = -1;
+}
+
+// A recording made when the game's flushes forgot every key (its start record without the flag)
+// has the press of a key held across a flush but not its release, which the flush swallowed: its
+// playback forgets the key at the flush as the recording did, instead of holding it for ever.
+TEST_F(RecordTest, AnOlderRecordingFlushesAsItWasRecorded)
+{
+    app_state.active = 1;
+    host_set_tick_source(stepping_clock);
+    input_add_background_task(pausing_frame);
+    g_suspend_at = 3;
+    g_resume_at = 6;
+    FileBuilder().start(0, 0, 0).key(1, 1, 224).key(1, 1, kLeft - 128).mouse(11, 11, 0, 0, 0).save(dir_ + "/old.rec");
+    ASSERT_EQ(input_playback_start("old.rec", 0, on_end), 1);
+    run_cycle(-1);
+    std::vector<CycleState> played;
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        played.push_back(run_cycle(cycle));
+    }
+    EXPECT_EQ(played[5].down, 1) << "pressed";
+    EXPECT_EQ(played[6].down, 0) << "forgotten at the flush";
+    EXPECT_EQ(played[9].left, kKeyUp);
+    input_remove_background_task(pausing_frame);
+    input_run_tasks();
+    g_suspend_at = g_resume_at = -1;
 }
 
 // The game's frame as a background task reading the mouse over its view, as the flown view does:

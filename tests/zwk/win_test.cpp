@@ -454,6 +454,20 @@ TEST_F(WinTest, MenusAnswerByKeysAndSkipSeparators)
     EXPECT_EQ(win_filter_key(501), -1);
 }
 
+// A start-up failure's box: under the program's name (its title without the version), its text
+// without the code's line feed, and on standard error once.
+TEST_F(WinTest, FatalMessageIsOneLineUnderTheProgramsName)
+{
+    win_set_title("Proving Ground v2.01");
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(win_fatal_message("Couldn't find/load text fonts\n"), 1);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Proving Ground: Couldn't find/load text fonts\n");
+    win_set_title("win test");
+    ::testing::internal::CaptureStderr();
+    win_fatal_message(nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "win test: \n");
+}
+
 TEST_F(WinTest, DebugWindowComesBackAfterClosing)
 {
     ASSERT_EQ(win_debug_window("hello\nworld"), 0);

@@ -22,8 +22,9 @@
 // --drop-shields AT  at request AT, every shield facing of the player's target ship collapses as
 //                  under fire (to try boarding by the security station without a long fight)
 // --ships MS       in a network game, at the first request of every MS milliseconds of the
-//                  network clock, every ship's network id, name, position, hull and shields on
-//                  standard output ("ships PERIOD at MS ..."), so that two copies can be compared
+//                  network clock, every ship's network id, name, position, hull and shields, its
+//                  target ship and the ship that last hit it (network ids, 0 for none) on standard
+//                  output ("ships PERIOD at MS ..."), so that two copies can be compared
 // --input FILE     input given while the game runs: the lines another program appends to FILE,
 //                  read a few times a second, each acting from the next request as its switch
 //                  would ("click X Y", "key CODE [HOLD]", "shot FILE"; "quit" ends the run as the
@@ -276,10 +277,12 @@ void print_ships()
             shields += facing != nullptr ? facing->charge : 0.0f;
         }
         const float* p = &ship->model->position.x;
-        std::printf("ships %u at %u %08x %.1f %.1f %.1f hull %.3f shields %.1f alive %d %s\n", period, now, ship->netId,
-                    static_cast<double>(p[0]), static_cast<double>(p[1]), static_cast<double>(p[2]),
-                    ship->hull != nullptr ? static_cast<double>(ship->hull->efficiency) : -1.0,
-                    static_cast<double>(shields), shipIsAlive(ship), ship->name);
+        const Ship* target = ship->targetKind == kTargetShip ? static_cast<const Ship*>(ship->target) : nullptr;
+        std::printf("ships %u at %u %08x %.1f %.1f %.1f hull %.3f shields %.1f alive %d target %08x by %08x %s\n",
+                    period, now, ship->netId, static_cast<double>(p[0]), static_cast<double>(p[1]),
+                    static_cast<double>(p[2]), ship->hull != nullptr ? static_cast<double>(ship->hull->efficiency) : -1.0,
+                    static_cast<double>(shields), shipIsAlive(ship), target != nullptr ? target->netId : 0u,
+                    ship->lastAttacker != nullptr ? ship->lastAttacker->netId : 0u, ship->name);
     }
     std::fflush(stdout);
 }

@@ -8,8 +8,12 @@
 #include "game/ship/ship.h"
 #include "tests/support/fake_clock.h"
 #include "zwk/db.h"
+#include "host/host_input.h"
 #include "zwk/debug.h"
+#include "zwk/dinput.h"
+#include "zwk/input.h"
 #include "zwk/kb.h"
+#include "zwk/winmain.h"
 #include "tests/support/scratch.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +230,109 @@ TEST_F(KeymapTest, KeyPressesReachTheirFunctionsThroughTheDispatch)
 
     keyShutdown();
     keyboard_stop();
+    testclock::uninstall();
+}
+
+// A key held down as the game keys come back (the loading pause of a flight's start ends with
+// them) acts as held at once: pressed before the pause, or during it while the keyboard was
+// suspended. A key released meanwhile, or one a full flush forgot, does not.
+TEST_F(KeymapTest, AKeyHeldAcrossThePauseActsAsHeld)
+{
+    std::string functions = kFunctions;
+    functions.replace(functions.find("\"Fire primary\""), 14, "\"Pitch up\"");
+    functions.replace(functions.find("FirePrimary"), 11, "PitchUp");
+    write("keyfuncs.dat", functions);
+    ASSERT_EQ(keymapReadFunctions("keyfuncs.dat"), 5);
+    write("custom.kmf", "h\n1 27\n");  // Pitch up (held) on LSHIFT
+    ASSERT_EQ(keymapRead("custom.kmf"), 0);
+
+    testclock::install(1000);
+    timeReset();
+    host_input_reset();
+    dinput_start();
+    input_build_key_table(0);
+    const int32_t wasActive = app_state.active;
+    app_state.active = 1;
+    keyboard_stop();
+    ASSERT_EQ(keyboard_start(), 0);
+    mainResetFrameClock();
+    g_ship.maxAngularAcceleration[0] = 1.0f;
+    g_ship.maxAngularVelocity[0] = 10.0f;
+    keyInitFunctions();
+    keyfuncInstall();
+    keyResetSets();
+    miscResetInput();
+
+    constexpr uint8_t kLeftShift = 42;
+    enum When {
+        kBefore,
+        kDuring,
+        kPressedAndReleasedDuring,
+        kBeforeThenFullFlush,
+        kReleasedDuringKeysBackFirst,
+        kBeforeKeysBackFirst,
+    };
+    struct Case {
+        const char* what;
+        When when;
+        bool held;
+    };
+    const Case cases[] = {
+        {"pressed before the pause", kBefore, true},
+        {"pressed while suspended", kDuring, true},
+        {"pressed and released while suspended", kPressedAndReleasedDuring, false},
+        {"forgotten by a full flush", kBeforeThenFullFlush, false},
+        // The game keys come back while the keyboard is still suspended (the load sets them up):
+        // the release waiting in the device is read then, and a key still down stays held.
+        {"released while suspended, game keys back first", kReleasedDuringKeysBackFirst, false},
+        {"pressed before, game keys back while suspended", kBeforeKeysBackFirst, true},
+    };
+    for (const Case& c : cases) {
+        g_ship.angularVelocity[0] = 0.0f;
+        if (c.when == kBefore || c.when == kBeforeThenFullFlush || c.when == kReleasedDuringKeysBackFirst ||
+            c.when == kBeforeKeysBackFirst) {
+            host_keyboard_push(kLeftShift, 1);
+            input_pump_messages();
+            ASSERT_NE(keyboard_key_state(kLeftShift), kKeyUp) << c.what;
+        }
+        keyEnableInput(0);
+        if (c.when == kDuring || c.when == kPressedAndReleasedDuring) {
+            host_keyboard_push(kLeftShift, 1);
+        }
+        if (c.when == kPressedAndReleasedDuring) {
+            host_keyboard_push(kLeftShift, 0);
+        }
+        if (c.when == kBeforeThenFullFlush) {
+            keyboard_flush();
+        }
+        if (c.when == kReleasedDuringKeysBackFirst) {
+            host_keyboard_push(kLeftShift, 0);
+        }
+        if (c.when == kReleasedDuringKeysBackFirst || c.when == kBeforeKeysBackFirst) {
+            keyEnableGameKeys(0);
+        }
+        keyEnableInput(1);
+        testclock::advance(1);
+        keyDispatch(-1);
+        testclock::advance(1);
+        keyDispatch(-1);
+        if (c.held) {
+            EXPECT_NEAR(g_ship.angularVelocity[0], -0.02f, 1e-6f) << c.what;
+        } else {
+            EXPECT_GE(g_ship.angularVelocity[0], 0.0f) << c.what;
+        }
+        EXPECT_EQ(keyboard_next_key(), kKeyNone) << c.what << ": no new press";
+        host_keyboard_push(kLeftShift, 0);
+        input_pump_messages();
+        EXPECT_EQ(keyboard_key_state(kLeftShift), kKeyUp) << c.what;
+        EXPECT_EQ(keyboard_down_count(), 0) << c.what;
+    }
+
+    keyShutdown();
+    keyboard_stop();
+    dinput_stop();
+    host_input_reset();
+    app_state.active = wasActive;
     testclock::uninstall();
 }
 

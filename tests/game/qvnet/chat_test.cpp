@@ -11,9 +11,18 @@
 #include "game/qvnet/quoll.h"
 #include "game/qvnet/session.h"
 #include "game/shell/main.h"
+#include "game/ship/bridge_interface.h"
+#include "game/ship/bridge_screen.h"
+#include "game/ship/ship.h"
+#include "game/station/hud.h"
+#include "game/station/hud_draw.h"
+#include "game/station/hud_layout.h"
 #include "host/host_time.h"
 #include "netgame_support.h"
 #include "session_fixture.h"
+#include "tests/game/station/hud_fixture.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/scratch.h"
 
 namespace {
 
@@ -90,9 +99,9 @@ TEST_F(Chat, TheLineOpensTakesAcceptedCharactersAndSendsToItsMode)
         EXPECT_EQ(chatKeyInput(code), -1) << code;
     }
     chatKeyInput(13);
-    type("hi {there}~ 1234567890123456789012345678901234567890");
+    type("hi <#&%>\x01\xE9 1234567890123456789012345678901234567890");
     EXPECT_EQ(chatInputLength(), kChatInputMax);
-    EXPECT_EQ(std::string(chatInput()).substr(0, 10), "hi there 1");
+    EXPECT_EQ(std::string(chatInput()).substr(0, 10), "hi <#&%> 1") << "what no font draws is refused";
     EXPECT_EQ(chatKeyInput(127), 1);
     EXPECT_EQ(chatInputLength(), kChatInputMax - 1);
     EXPECT_EQ(chatKeyInput(13), 0);
@@ -107,8 +116,8 @@ TEST_F(Chat, TheLineOpensTakesAcceptedCharactersAndSendsToItsMode)
     EXPECT_FALSE(directed);
     EXPECT_EQ(ship, 0u);
     EXPECT_EQ(effectiveness, 1.0f);
-    EXPECT_EQ(std::string(text).substr(0, 10), "hi there 1");
-    EXPECT_EQ(std::string(chatLastLine()).substr(0, 19), "Captain: hi there 1");
+    EXPECT_EQ(std::string(text).substr(0, 10), "hi <#&%> 1");
+    EXPECT_EQ(std::string(chatLastLine()).substr(0, 19), "Captain: hi <#&%> 1");
     // Outside a network game the chat keys only close the line.
     netEndLocalSession();
     EXPECT_EQ(chatKeyInput('x'), 0);
@@ -256,6 +265,86 @@ TEST(GameDispatch, EveryGameTypeHasAReceiverAndTheSessionsOwnHaveNone)
                              type == 61 || type == 62;
         EXPECT_EQ(netDispatchGameMessage(in, 1), type >= 17 && type <= 65 && !session) << type;
     }
+}
+
+// ---- The history beside the HUD's message box ----
+
+// The chat history runs from y 40, where the flight screen's message box (a network game's result
+// in it) stands at the top: the chat's "Score: ..." lines must not print across the box.
+class ChatBesideTheMessageBox : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testclock::install(1000);
+        hudMessagesFree();
+        chatFreeLines();
+        ASSERT_TRUE(screen.open(testtmp::freshDir("chatbox"), {10, 0}));
+        hudSetFont(110);
+        hudSetRampFormat(HudRampFormat{11, 31, 5, 63, 0, 31});
+        hudSetEntryColor(7, 1.0f, 1.0f, 1.0f, 1.0f);
+    }
+    void TearDown() override
+    {
+        chatFreeLines();
+        hudMessagesFree();
+        screen.close();
+        testclock::uninstall();
+    }
+    // The frame's order: the chat, then the HUD's box over the view.
+    void drawBoxAt(int x, int y, int width, int height)
+    {
+        screen.clear();
+        hudMessagesDraw(x, y, width, height);
+    }
+    int chatInk(int y0, int y1)
+    {
+        screen.clear();
+        chatDraw();
+        return screen.inked(0, y0, 640, y1);
+    }
+
+    hudtest::Screen screen;
+};
+
+TEST_F(ChatBesideTheMessageBox, TheHistoryGoesBelowTheBoxWhileItShows)
+{
+    constexpr int kLine = hudtest::kGlyphHeight;
+    for (int i = 0; i < kChatHistory; ++i) {
+        chatAddLine(nullptr, "Score: Blue 1 Red 0");
+    }
+    EXPECT_GT(chatInk(40, 40 + kLine), 0) << "no box: the history starts at y 40";
+
+    hudMessageAdd("VICTORY", "Blue wins (Red has no players left), Blue 1 Red 0", -1.0f, 1);
+    drawBoxAt(180, 20, 240, 64);  // the flight screen's dialog region
+    EXPECT_EQ(chatInk(0, 92), 0) << "nothing of the chat across the box or its backdrop";
+    EXPECT_GT(chatInk(92, 92 + kLine), 0) << "the first line just below it";
+    EXPECT_GT(chatInk(92 + 3 * kLine, 92 + 4 * kLine), 0) << "and the fourth";
+    EXPECT_EQ(chatHistoryTop(kLine), 92);
+
+    drawBoxAt(195, 352, 250, 76);  // a box clear of the history leaves it in place
+    EXPECT_EQ(chatHistoryTop(kLine), 40);
+    EXPECT_GT(chatInk(40, 40 + kLine), 0);
+
+    // The flight screen's officers' bar under the box (0, 114, 640 x 12): the history goes below
+    // that too, clear of its backdrop.
+    Ship* ship = shipNew();
+    BridgeScreen* flight = shipDefineScreen(ship, "Fullview", nullptr);
+    ASSERT_EQ(shipSetBridgeInterface(ship, "Fullview", "verbal", 0, 0, 114, 640, 12, nullptr), 1);
+    ASSERT_EQ(shipSetInterfaceRegion(ship, "Fullview", "verbal", 0, 0x2000, 0, nullptr), 1);
+    shipEnterScreen(flight);
+    shipSetPlayer(ship);
+    ship->screenSet->current = flight;
+    drawBoxAt(180, 20, 240, 64);
+    EXPECT_EQ(chatHistoryTop(kLine), 134);
+    EXPECT_EQ(chatInk(0, 134), 0);
+    EXPECT_GT(chatInk(134, 134 + kLine), 0);
+    shipSetPlayer(nullptr);
+    shipFreeAll();
+    shipReleaseFreed();
+
+    hudMessagesFree();
+    drawBoxAt(180, 20, 240, 64);  // no message: no box
+    EXPECT_EQ(chatHistoryTop(kLine), 40);
 }
 
 }  // namespace

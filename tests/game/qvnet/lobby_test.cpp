@@ -821,7 +821,7 @@ TEST_F(ScenarioChoice, ClientOnThePurchasePageReturnsWhenSettingsArrive)
 }
 
 // Campaign, Quick Match and Campaign again: Ok sends the campaign the page shows, with its own
-// start script and ships, not those of the quick match visited on the way.
+// start script and ships and no goal, not those of the quick match visited on the way.
 TEST_F(ScenarioChoice, TogglingTheKindTwiceSendsTheShownScenario)
 {
     writeCatalogue();
@@ -830,11 +830,14 @@ TEST_F(ScenarioChoice, TogglingTheKindTwiceSendsTheShownScenario)
     click(3);
     ASSERT_EQ(lobbyCurrentPage(), 9);
     EXPECT_STREQ(lobbyWorkingSettings().startScript, "q.int");
+    click(12);  // the quick match's time limit
+    ASSERT_EQ(lobbyWorkingSettings().victoryCondition, 2);
     click(3);
     ASSERT_EQ(lobbyCurrentPage(), 8);
     click(0);
     ASSERT_EQ(lobbyCurrentPage(), 3);
     EXPECT_STREQ(lobbyGetStartScript(), "c.int");
+    EXPECT_EQ(lobbyAgreedSettings().victoryCondition, 0) << "the campaign sends no goal of the quick match";
     EXPECT_STREQ(lobbyDescriptionLine(2), "Patrol");
     ASSERT_EQ(lobbyAgreedSettings().ships[0].size(), 2u);
     EXPECT_EQ(lobbyAgreedSettings().ships[0][1].name, "Kite");

@@ -309,11 +309,27 @@ TEST_F(ScreenControls, InputPassesReturnEveryCodeAndAMouseCodeLeavesTheRedrawFla
     EXPECT_EQ(c().HandleInput(-2), -2);
     EXPECT_EQ(c().HandleInput(-1), -1);
     EXPECT_EQ(c().HandleInput(400), 400);
-    EXPECT_EQ(c().HandleInput('#'), '#');
+    EXPECT_EQ(c().HandleInput(200), 200);
     EXPECT_FALSE(c().NeedsRedraw());
     EXPECT_EQ(c().HandleInput('c'), 'c');
     EXPECT_TRUE(c().NeedsRedraw());
     EXPECT_STREQ(buffer, "abc");
+}
+
+// A name typed with # < > & % shows as typed and stays whole; a code no font draws is refused as
+// it is typed, the text unchanged.
+TEST_F(ScreenControls, ATextInputTakesWhatTheFontsDrawAndRefusesTheRest)
+{
+    char name[25] = "";
+    c().AddTextInput(0, 227, 123, 98, 16, sizeof name, name, 1, 0, kFont, kInk);
+    for (const char* typed = "Wen#dy_<&>%"; *typed != '\0'; ++typed) {
+        c().HandleInput(static_cast<unsigned char>(*typed));
+    }
+    EXPECT_STREQ(name, "Wen#dy_<&>%");
+    for (int refused : {200, 233, 127, 1}) {
+        c().HandleInput(refused);
+        EXPECT_STREQ(name, "Wen#dy_<&>%") << refused;
+    }
 }
 
 // --- Buttons, images, texts, sliders -------------------------------------------------------

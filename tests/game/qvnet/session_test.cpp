@@ -186,16 +186,16 @@ TEST_F(NetSession, EndingTheGameQuitsOnlyAProgramStartedForIt)
     mainResetFrameState();
 }
 
+// Every character the fonts draw and a message carries is taken (the name "Wen#dy_<&>%" whole);
+// control codes and the codes past ~ (a layout's accented letters, which no font draws) are not.
 TEST_F(NetSession, CharactersTheTextInputsAccept)
 {
-    for (const char* ok = "azAZ09 !\"'(),-.:;?_"; *ok != '\0'; ++ok) {
+    for (const char* ok = "azAZ09 !\"'(),-.:;?_#$%&*+/<=>@[\\]^`{|}~"; *ok != '\0'; ++ok) {
         EXPECT_TRUE(textInputCharAllowed(*ok)) << *ok;
     }
-    for (const char* bad = "#$%&*+/<=>@[\\]^`{|}~\t"; *bad != '\0'; ++bad) {
-        EXPECT_FALSE(textInputCharAllowed(*bad)) << *bad;
+    for (int bad : {0, 8, 9, 13, 27, 31, 127, 128, 200, 233, 255, 256, -1}) {
+        EXPECT_FALSE(textInputCharAllowed(bad)) << bad;
     }
-    EXPECT_FALSE(textInputCharAllowed(0));
-    EXPECT_FALSE(textInputCharAllowed(200));
 }
 
 }  // namespace

@@ -13,7 +13,10 @@
 #include "game/ship/ship_collision.h"
 #include "game/ship/ship_draw.h"
 #include "game/ship/ship_update.h"
+#include "game/qvnet/session.h"
 #include "game/sound/sound.h"
+#include "game/sound/soundfx.h"
+#include "game/station/hud.h"
 #include "tests/game/sound/sfx_fixture.h"
 #include "game/ui/window.h"
 #include "game/ui/window_text.h"
@@ -230,6 +233,45 @@ TEST_F(PlayerShipSoundTest, TheCollisionWarningIsThePlayersCollisionSound)
     shipCollisionWarningOn();
     shipCollisionWarningOff(ships.back());
     EXPECT_EQ(sfxPlayingCount(), 0) << "freed sounds are no longer the pass's";
+}
+
+// A network game's result, a line of the game's own without a speaker, stays on the HUD of a
+// player whose ship is lost just after it, until the game leaves space; the crew's lines go with
+// the ship. Alone, the ship's loss ends every line as before.
+TEST_F(PlayerShipSoundTest, ANetworkGamesResultOutlivesThePlayersShip)
+{
+    load(sfxtest::line("WEAPONS_CLOAK", "DETAIL_LOW", "NO_ALTERNATE", "cloak:40"));
+    for (const bool network : {true, false}) {
+        SCOPED_TRACE(network ? "network game" : "alone");
+        hudMessagesFree();
+        Ship* winner = shipNew();
+        shipSetName(winner, "Wendy");
+        winner->race = 'T';
+        winner->model = objNew();
+        ships.push_back(winner);
+        shipSetPlayer(winner);
+        if (network) {
+            netStartLocalSession(0);
+        }
+        hudMessageQueueSpeech("VICTORY", "Blue wins (Red has no players left), Blue 1 Red 0", "", 5.0f, 0, nullptr, 0);
+        sfxUpdateSpeech();
+        const int result = hudMessageShown();
+        ASSERT_NE(result, 0);
+        hudMessageQueueSpeech("Engineering", "Hull breach.", "", 5.0f, 0x80, nullptr, 0);
+        sfxUpdateSpeech();
+        ASSERT_EQ(sfxSpeechPlayingCount(), 2);
+
+        shipPlayerDied(winner, 1);
+        ASSERT_EQ(shipGetPlayer(), shipGetObserver());
+        EXPECT_EQ(hudMessageShown(), network ? result : 0);
+        EXPECT_EQ(sfxSpeechPlayingCount(), network ? 1 : 0);
+        if (network) {
+            netEndLocalSession();
+        }
+        shipSetPlayer(nullptr);
+        EXPECT_EQ(sfxSpeechPlayingCount(), 0) << "leaving space ends it";
+    }
+    hudMessagesFree();
 }
 
 }  // namespace

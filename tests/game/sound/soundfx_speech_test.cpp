@@ -293,6 +293,21 @@ TEST_F(ResourceReports, AFollowUpClipComesAfterItsDelay)
     EXPECT_EQ(playing(), Clips{"cmed01"});
 }
 
+// A follow-up still waiting when its game ends is not said in the next one: the player left the
+// mission a second after the first report, and a new game began.
+TEST_F(ResourceReports, AFollowUpOfTheLastGameIsNotSaidInTheNext)
+{
+    reports("ResourceBegin:Warp\nDestroyed:ENGINEER:eng03:5.0:5:MEDICAL:med01:5.0:5:2\nResourceEnd\n");
+    sfxResourceReport(system, 1.0f, 0.0f);
+    sfxStopQueued(-1, 0, 0);
+    seconds(1.0);
+    shipSetPlayer(nullptr);
+    shipSetPlayer(ship.get());
+    seconds(1.5);
+    eventQueueRun();
+    EXPECT_EQ(sfxSpeechPendingCount(), 0) << "the last game's follow-up was queued in this one";
+}
+
 TEST(ResourceReportFile, BlocksFacingsAndMalformedLines)
 {
     const std::string text = "# crew reports\n"
@@ -375,6 +390,28 @@ TEST_F(CrewSpeech, CasualtiesAreReportedOncePerAttackersSystem)
     sfxCasualtyReport(enemy.get(), player.get());
     EXPECT_EQ(sfxSpeechPendingCount(), 0);
     (void)kMedical;
+    shipSetPlayer(nullptr);
+}
+
+// The crew's memory of casualties lasts one game: the first casualty of the next game (its
+// player's ship entering space) is reported even where the last game's last one came from.
+TEST_F(CrewSpeech, ASecondGameHearsItsFirstCasualtyReported)
+{
+    auto enemy = std::make_unique<Ship>();
+    auto casualty = [&](Ship* player) {
+        sfxCasualtyReport(player, enemy.get());
+        const int queued = sfxSpeechPendingCount();
+        sfxStopQueued(-1, 0, 0);
+        return queued;
+    };
+    auto first = std::make_unique<Ship>();
+    shipSetPlayer(first.get());
+    EXPECT_EQ(casualty(first.get()), 1);
+    EXPECT_EQ(casualty(first.get()), 0);
+    shipSetPlayer(nullptr);
+    auto second = std::make_unique<Ship>();
+    shipSetPlayer(second.get());
+    EXPECT_EQ(casualty(second.get()), 1) << "the first game's report silenced the second game's";
     shipSetPlayer(nullptr);
 }
 

@@ -3,6 +3,7 @@
 
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_repair.h"
 #include "game/station/powermacro.h"
 #include "tests/game/station/station_ship.h"
 #include "tests/support/debug_capture.h"
@@ -180,6 +181,40 @@ TEST_F(DamageControlTest, RepairTimes)
     EXPECT_EQ(damageRepairSeconds(ship, find("Impulse"), 1.0f), 0.0) << "full condition";
     ship->damageControl->output = 0.0f;
     EXPECT_EQ(damageRepairSeconds(ship, warp, 1.0f), 0.0);
+}
+
+// The time shown is the time the repair pass takes: a hull of 300 hit points at 20 % (CRITICAL),
+// alone under repair with the crews' output 2, mends in 0.8 x 300 / 2 = 120 s, not in a moment.
+TEST_F(DamageControlTest, TheRepairTimeShownIsTheTimeTheRepairTakes)
+{
+    Ship* ship = small.ship;
+    ship->damageControl->output = 2.0f;
+    Resource* hull = find("Hull");
+    hull->efficiency = 0.2f;
+    hull->dcProportion = 0.5f;
+    hull->damageModifier = 1.0f / 300.0f;
+    hull->repairRate = 1000.0f;
+    const double shown = damageRepairSeconds(ship, hull, 1.0f);
+    EXPECT_NEAR(shown, 120.0, 0.01);
+    // The ship update's repair pass, in half-second frames.
+    const auto repair_for = [&](double seconds) {
+        for (double t = 0.0; t < seconds; t += 0.5) {
+            const float sum = shipRepairWeightSum(ship->resources, ship->resourceCount);
+            if (sum <= 0.0f) {
+                return;
+            }
+            const float capacity = ship->damageControl->output * ship->dcCapacity;
+            for (int32_t i = ship->resourceCount - 1; i >= 0; --i) {
+                Resource* top = ship->resources[i];
+                shipRepairTree(top, capacity, 0.5f, 1.0f / sum);
+                shipRepairList(top->subresources, top->numResources, capacity, 0.5f, 1.0f / sum);
+            }
+        }
+    };
+    repair_for(shown * 0.9);
+    EXPECT_LT(hull->efficiency, 0.95f) << "repaired well before the time shown";
+    repair_for(shown * 0.1 + 1.0);
+    EXPECT_GE(hull->efficiency, 0.999f) << "not repaired by the time shown";
 }
 
 TEST_F(DamageControlTest, SharesMoveBetweenTheUnlockedRows)

@@ -91,6 +91,32 @@ TEST_F(HudPanel, ShieldPercentageShowsByChargeAndTheEmptiestBlink)
 }
 
 // The target panel draws nothing without a ship target; the own panel always names the ship.
+// In warp the speed line names the factor the ship warps at, whole; below warp speeds the speed.
+TEST_F(HudPanel, TheSpeedLineReadsTheWarpFactorFlown)
+{
+    struct Case {
+        bool warp;
+        float factor;
+        float speed;
+        const char* text;
+    };
+    const Case cases[] = {
+        {true, 9.0f, 90000.0f, "Warp 9"}, {true, 9.99f, 90000.0f, "Warp 9"}, {true, 2.5f, 20000.0f, "Warp 2"},
+        {true, 0.0f, 20000.0f, "Warp 1"}, {false, 0.0f, 20000.0f, "Warp 1"}, {true, 9.0f, 300.0f, "300k/s"},
+        {true, 9.0f, -40.0f, "-40k/s"},
+    };
+    Resource* warp = testship::addTop(ship, "Warp", 0.0f);
+    for (const Case& c : cases) {
+        ship->warp = c.warp ? warp : nullptr;
+        warp->data.f = c.factor;
+        ship->speed = c.speed;
+        char text[32];
+        hudSpeedText(text, sizeof text, ship, 1.0f);
+        EXPECT_STREQ(text, c.text) << c.factor << " " << c.speed;
+    }
+    ship->warp = nullptr;
+}
+
 TEST_F(HudPanel, TargetPanelNeedsAShipTarget)
 {
     std::snprintf(ship->name, sizeof ship->name, "%s", "Ours");

@@ -89,6 +89,20 @@ TEST_F(MedicalStation, OnOffSetsPowerLowOrNothing)
     EXPECT_FLOAT_EQ(resourceGetDesiredOutput(ship->medical), 0.0f);
 }
 
+// Staffing is measured against the complement when fewer are aboard: 400 healthy of a crew of
+// 420 are 95 %, 30 marines of 40 are 75 %; the dead count among those aboard.
+TEST(MedicalStaffing, AgainstTheComplementOrThoseAboard)
+{
+    const struct {
+        int healthy, aboard, complement, percent;
+    } cases[] = {{400, 400, 420, 95}, {30, 30, 40, 75}, {420, 420, 420, 100}, {173, 190, 420, 41},
+                 {173, 190, 0, 91},   {50, 60, 40, 83},  {0, 0, 420, -1},    {0, 10, 420, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(medicalStaffingPercent(c.healthy, c.aboard, c.complement), c.percent)
+            << c.healthy << " of " << c.aboard << " against " << c.complement;
+    }
+}
+
 TEST_F(MedicalStation, BarsFitTheirBoxAndAnEmptyColumnStaysEmpty)
 {
     medicalBar(100, 195, 88, 14, 0, 0, 1.0f, 1.0f, 1.0f);

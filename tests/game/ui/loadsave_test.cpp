@@ -619,12 +619,16 @@ TEST_F(LoadSaveTest, ALostIndexListsTheSavedGamesByNumber)
         deleted += std::to_string(i) + ":" + (i == 4 ? "Kept" : "<Empty Slot>") + "\n";
         blank += std::to_string(i) + ":" + (i % 2 == 0 ? "" : "  ") + "\n";
     }
+    // Every list holds the autosave and the 48 slots, however few lines the index file gave.
     const Case cases[] = {
-        {"\x01\x02garbage\xff\nmore garbage\n", 6, "Saved game 2", 1},
-        {nullptr, 6, "Saved game 2", 1},
+        {"\x01\x02garbage\xff\nmore garbage\n", 49, "Saved game 2", 1},
+        {nullptr, 49, "Saved game 2", 1},
         {deleted.c_str(), 49, "<Empty Slot>", 0},
         // Names that are no text: game 2 is listed by number, slot 3 (no game) shows empty.
-        {"0:Kept\n1:\x01\xfe\x90\n2:\x80zz\n", 6, "Saved game 2", 1},
+        {"0:Kept\n1:\x01\xfe\x90\n2:\x80zz\n", 49, "Saved game 2", 1},
+        // Cut short after its second line: game 5 beyond it is listed by number, the slots
+        // between and after show empty.
+        {"0:Kept\n1:Second\n", 49, "Second", 1},
         // All 48 lines there but their names gone (empty or blank): the games are listed by
         // number, the other lines show empty.
         {blank.c_str(), 49, "Saved game 2", 1},

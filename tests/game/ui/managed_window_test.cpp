@@ -90,6 +90,14 @@ TEST_F(ManagedWindowTest, ModeTableFontsBlendTableAndStartFailures)
     EXPECT_EQ(windowGetTextFlags(), 0x2010000);
 }
 
+// A mode that does not start ends the program with the failure's text in the platform's fatal
+// box, which names the program by its title (the test's "ui test").
+TEST_F(ManagedWindowTest, AStartThatFailsEndsWithTheFatalBox)
+{
+    EXPECT_EXIT(windowSystemStart(12, 0), ::testing::ExitedWithCode(1),
+                "ui test: Error initializing hardware D3D video mode 0x0");
+}
+
 TEST_F(ManagedWindowTest, ARefusedPlatformWindowLeavesTheSlotFreeAndReportsFailure)
 {
     EXPECT_EQ(windowCreate("huge", 0, 0, 5000, 5000, 0, 0), -1) << "larger than the screen";
