@@ -20,6 +20,7 @@
 
 #include "engine/object.h"
 #include "engine/poly.h"
+#include "game/ai/core/rcommands.h"
 #include "game/base/datafile.h"
 #include "game/base/debrief.h"
 #include "game/base/driver.h"
@@ -39,6 +40,7 @@
 #include "game/station/objectives.h"
 #include "game/station/station.h"
 #include "game/station/verbal.h"
+#include "game/station/verbal_menu.h"
 #include "game/station/verbal_orders.h"
 #include "game/sound/music.h"
 #include "game/sound/sound.h"
@@ -133,6 +135,33 @@ constexpr const char* kSquadronWing = "Vask Raider Ulm";
 constexpr int kLeaveAfter = 600;
 // From one option of a conversation's option window to the next, in pixels.
 constexpr int kOptionPitch = 21;
+
+// A newcomer flies the mission as a player who knows only the README's controls and what the
+// objectives, the crew and the HUD's target say: keypad * and Space, the helm's Pursue Target and
+// impulse orders, the warp menu, the neutral list, the hail and its answer, all through the verbal
+// orders' digit keys (no arrow key, no aim). Its way picks the variation (None: not a newcomer):
+// the first wave fought from the flagship's place beside the escort (the nearest enemy targeted
+// again and again, no helm order); every enemy chased with Pursue Target at full impulse; the warp
+// to Vesk Reach taken as soon as the out-system list offers it, then on as Chase; the second act
+// of a loaded game (the session's goal Load) flown as Chase.
+enum class Way { None, Escorts, Chase, WarpAtOnce, ActTwo };
+// How far a newcomer got: in space, the first wave met, the second wave met, the warp to Vesk
+// Reach given as the objective, in Vesk Reach, the unknown ship's hail answered, the unknown
+// ship taken.
+enum NewcomerStage { kNewSpace, kNewWaveOne, kNewWaveTwo, kNewWarpGiven, kNewVesk, kNewAnswered, kNewTaken };
+// What a newcomer's game showed of its way: the furthest stage (-1 never in space), the stage it
+// gave up in (-1 none), the raiders the first act's objective last counted (-1 never), the
+// request it reached Vesk Reach at with the first act's objective still open (-1 never), the
+// targeting keys (keypad *, Target - Next) that left nothing targeted, and the closest the
+// flagship came to the unknown ship once it had yielded (-1 never).
+struct NewcomerReport {
+    int32_t stage = -1;
+    int32_t stalled = -1;
+    int32_t raiders = -1;
+    int32_t vesk_early = -1;
+    int32_t blind = 0;
+    int32_t closest = -1;
+};
 
 struct Outcome {
     std::vector<uint64_t> hashes;
@@ -294,6 +323,29 @@ struct Session {
     bool choice_up = false;
     // The leave questions the newcomer answered "no".
     int newcomer_answers = 0;
+    // The newcomer's way, the game time (ms) one stage may last before it gives up (the harness
+    // then quits), whether a raider's beams shoot the flagship's sensors away once the unknown
+    // ship is met, and what it showed.
+    Way way = Way::None;
+    uint32_t stall_ms = 6 * 60 * 1000;
+    bool sensors_out = false;
+    // Whether the second raider of the first wave keeps away from the flagship at its top speed,
+    // as one did in a player's game (a retreat its captain had learned in earlier games; the
+    // harness's games start without learned memories, so it is ordered to flee the flagship a
+    // few seconds after it came).
+    bool raider_flees = false;
+    NewcomerReport report;
+    // The newcomer's state: the order keys waiting (act_due paces them), the ship the helm was
+    // last ordered to pursue, the request the stage last advanced at and those the warp, a
+    // targeting key and the hail were last tried at.
+    std::string new_keys;
+    std::string pursued;
+    int new_stage_at = 0;
+    int new_warp_at = -100000;
+    int new_target_at = -100000;
+    int new_hail_at = -100000;
+    bool new_sensors_hit = false;
+    int new_raider_seen = -1;
     // The process's own lock folder and loopback address, when it runs beside another game.
     std::string runtime_dir;
     std::string net_address;
@@ -1036,6 +1088,270 @@ inline void newcomer_fly(Session& run)
     }
 }
 
+// ---- The newcomer ----
+
+// The state of the player's objective of that name, as Comm - Mission Objectives lists it (-1
+// when the objective is not given).
+inline int objective_state(const Ship* player, const char* name)
+{
+    const ObjectiveList* list = objectiveList(player);
+    for (int i = 0; list != nullptr && i < list->count; ++i) {
+        if (std::strcmp(list->items[i].name, name) == 0) {
+            return list->items[i].state;
+        }
+    }
+    return -1;
+}
+
+// The count in the first act's objective ("Destroy raiders: N left."), -1 without one.
+inline int raiders_left(const Ship* player)
+{
+    const ObjectiveList* list = objectiveList(player);
+    for (int i = 0; list != nullptr && i < list->count; ++i) {
+        int left = -1;
+        if (std::strcmp(list->items[i].name, "raiders") == 0 && list->items[i].text != nullptr &&
+            std::sscanf(list->items[i].text, "Destroy raiders: %d", &left) == 1) {
+            return left;
+        }
+    }
+    return -1;
+}
+
+inline float range_to(const Ship* a, const Ship* b)
+{
+    const Vec3& p = a->model->position;
+    const Vec3& q = b->model->position;
+    return std::sqrt((p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z));
+}
+
+// The newcomer's next stage: the time it may take starts again.
+inline void newcomer_reached(Session& run, int stage)
+{
+    if (stage > run.report.stage) {
+        run.report.stage = stage;
+        run.new_stage_at = run.out.requests;
+    }
+}
+
+// Presses the next waiting order key when it is due, one every kActKeyGap requests ('|' first
+// closes an order menu left open, with 0); false once none waits.
+inline bool newcomer_press(Session& run)
+{
+    if (run.new_keys.empty()) {
+        return false;
+    }
+    if (run.out.requests < run.act_due) {
+        return true;
+    }
+    run.act_due = run.out.requests + kActKeyGap;
+    const char key = run.new_keys.front();
+    if (key == '|' && verbalMenuIsOpen() != 0) {
+        tap(act_scan('0'));
+        return true;
+    }
+    if (key == 'W') {
+        // The warp menu's destinations as the menu shows them: the first one offered (a line
+        // not greyed); none offered, the menu is closed and the warp factor left unpressed.
+        const Menu* menu = verbalMenuCurrent();
+        int line = 0;
+        for (int i = 0; menu != nullptr && i < 9 && line == 0; ++i) {
+            line = menu->items[i].kind == kMenuSubmenu ? i + 1 : 0;
+        }
+        tap(act_scan(line > 0 ? static_cast<char>('0' + line) : '0'));
+        run.new_keys.erase(0, line > 0 ? 1 : 2);
+        return true;
+    }
+    if (key != '|') {
+        tap(act_scan(key));
+    }
+    run.new_keys.erase(0, 1);
+    return true;
+}
+
+// Keypad * (neutral false) or the neutral list's Target - Next now and then, while nothing
+// fitting is targeted; a try that left nothing targeted at all counts as blind.
+inline void newcomer_target(Session& run, const Ship* player, bool neutral)
+{
+    if (static_cast<uint64_t>(run.out.requests - run.new_target_at) * run.step_ms < 3000) {
+        return;
+    }
+    if (run.new_target_at >= 0 && player->targetShip == nullptr) {
+        ++run.report.blind;
+    }
+    run.new_target_at = run.out.requests;
+    if (neutral) {
+        // Target - Change Targeting List - Neutral Ships, then Target - Next.
+        run.new_keys += "|863|87";
+    } else {
+        tap(kScanKeypadStar);
+    }
+}
+
+// The helm told to pursue the target at full impulse, once for each ship targeted: Helm -
+// Standing Orders - Pursue Target, Helm - Impulse Speed - Full Impulse.
+inline void newcomer_pursue(Session& run, const Ship* target)
+{
+    if (run.pursued != target->name) {
+        run.pursued = target->name;
+        run.new_keys += "|262|241";
+    }
+}
+
+// The fight: the nearest enemy targeted and chased, or, beside the escort, targeted again now
+// and then (the nearest changes as the enemies come).
+inline void newcomer_fight(Session& run, const Ship* player, bool hostile_target, bool chase)
+{
+    if (!hostile_target) {
+        newcomer_target(run, player, false);
+    } else if (chase) {
+        newcomer_pursue(run, player->targetShip);
+    } else if (static_cast<uint64_t>(run.out.requests - run.new_target_at) * run.step_ms >= 5000) {
+        run.new_target_at = run.out.requests;
+        tap(kScanKeypadStar);
+    }
+}
+
+// The newcomer's stage from what the objectives and the HUD show; false once it gave up.
+inline bool newcomer_progress(Session& run, const Ship* player, bool in_vesk)
+{
+    const int left = raiders_left(player);
+    run.report.raiders = left >= 0 ? left : run.report.raiders;
+    newcomer_reached(run, kNewSpace);
+    if (run.out.waves >= 1) {
+        newcomer_reached(run, kNewWaveOne);
+    }
+    if (run.out.waves >= 2) {
+        newcomer_reached(run, kNewWaveTwo);
+    }
+    if (objective_state(player, "vesk") >= 0) {
+        newcomer_reached(run, kNewWarpGiven);
+    }
+    if (in_vesk) {
+        newcomer_reached(run, kNewVesk);
+        if (objective_state(player, "raiders") == 0 && run.report.vesk_early < 0) {
+            run.report.vesk_early = run.out.requests;
+        }
+    }
+    if (objective_state(player, "unknown") == 1) {
+        newcomer_reached(run, kNewAnswered);
+    }
+    if (objective_state(player, "board") == 1) {
+        newcomer_reached(run, kNewTaken);
+    }
+    if (static_cast<uint64_t>(run.out.requests - run.new_stage_at) * run.step_ms > run.stall_ms) {
+        run.report.stalled = run.report.stage;
+        run.limit = run.out.requests;
+        return false;
+    }
+    return true;
+}
+
+inline void newcomer_play(Session& run)
+{
+    if (dialogOptionWindow() >= 0) {
+        // The unknown ship's hail: "Heave to and stand by to be boarded."
+        release_all(run);
+        click_option((run.out.requests - run.new_hail_at) % 30, 0);
+        return;
+    }
+    if (dialogRunning() != 0 && dialogGetTextWindow() >= 0) {
+        // Space skips the captain's log.
+        if ((run.out.requests - run.step_at) % 30 == 10) {
+            tap(kScanSpace);
+        }
+        return;
+    }
+    Ship* player = shipGetPlayer();
+    // The first seconds in space the newcomer looks around.
+    if (interpretCaptainsLogRunning() != 0 || player == nullptr || shipIsAlive(player) == 0 ||
+        player->model == nullptr || std::strcmp(player->name, kFlagship) != 0 ||
+        static_cast<uint64_t>(run.out.space_requests) * run.step_ms < 5000) {
+        release_all(run);
+        return;
+    }
+    if (stationScreenIsUp() != 0) {
+        if (run.out.requests % 30 == 0) {
+            tap(kScanEscape);
+        }
+        return;
+    }
+    const bool in_vesk = in_vesk_reach(player);
+    if (run.report.stalled >= 0 || !newcomer_progress(run, player, in_vesk)) {
+        return;
+    }
+    const int raiders = objective_state(player, "raiders");
+    const int warp_given = objective_state(player, "vesk");
+    const int hail = objective_state(player, "unknown");
+    const int board = objective_state(player, "board");
+    Ship* target = player->targetShip;
+    const bool live_target = target != nullptr && shipIsAlive(target) != 0 && target->model != nullptr;
+    const bool hostile_target = live_target && teamGetRelationship(player->team, target->team) == kTeamHostile;
+    // Space held while a hostile target is within the phasers' reach.
+    hold(run, kScanSpace, hostile_target && range_to(player, target) < 4000.0f);
+    Ship* unknown = ship_named(kUnknown);
+    if (unknown != nullptr && board == 0) {
+        const int range = static_cast<int>(range_to(player, unknown));
+        run.report.closest = run.report.closest < 0 ? range : std::min(run.report.closest, range);
+    }
+    if (Ship* second = ship_named("Vask Raider Tor"); run.raider_flees && second != nullptr) {
+        run.new_raider_seen = run.new_raider_seen < 0 ? run.out.requests : run.new_raider_seen;
+        if (run.new_raider_seen > 0 && static_cast<uint64_t>(run.out.requests - run.new_raider_seen) * run.step_ms > 3000) {
+            run.new_raider_seen = ShipAIOrder(second, "FleeShip", 0, player) != 0 ? 0 : run.new_raider_seen;
+        }
+    }
+    if (run.sensors_out && unknown != nullptr && !run.new_sensors_hit) {
+        run.new_sensors_hit = true;
+        shoot_sensors_away(player);
+    }
+    // Under warp the HUD's speed reads in the hundred thousands: the orders wait for its end.
+    if (player->velocity[2] > 1000.0f || newcomer_press(run)) {
+        return;
+    }
+    const bool targets_unknown = live_target && std::strcmp(target->name, kUnknown) == 0;
+    const int now = run.out.requests;
+    const bool warp_due = static_cast<uint64_t>(now - run.new_warp_at) * run.step_ms > 60000;
+    if (!in_vesk) {
+        if (run.way == Way::WarpAtOnce && run.new_warp_at < 0) {
+            // Helm - Warp Out-System - the system offered (Vesk Reach) - Warp 9.
+            run.new_warp_at = now;
+            run.new_keys += "|21W9";
+        } else if (run.out.hostiles > 0) {
+            newcomer_fight(run, player, hostile_target, run.way != Way::Escorts);
+        } else if (warp_given == 0 && raiders == 1 && run.way != Way::ActTwo && warp_due) {
+            run.new_warp_at = now;
+            run.new_keys += "|21W9";
+        }
+        return;
+    }
+    if (raiders == 0) {
+        // The first act's raiders, still to destroy: fought if they can be targeted here, and the
+        // way back looked for in the warp menu now and then.
+        newcomer_fight(run, player, hostile_target, true);
+        if (!hostile_target && warp_due) {
+            run.new_warp_at = now;
+            run.new_keys += "|21W9";
+        }
+    } else if (unknown != nullptr && hail == 0) {
+        // The unknown ship from the neutral list, then hailed.
+        if (!targets_unknown) {
+            newcomer_target(run, player, true);
+        } else if (static_cast<uint64_t>(now - run.new_hail_at) * run.step_ms > 20000) {
+            run.new_hail_at = now;
+            run.new_keys += "|31";
+        }
+    } else if (unknown != nullptr && board == 0 && unknown->team != player->team) {
+        // It yielded: closed to 1000k, and the boarding party goes across.
+        if (!targets_unknown) {
+            newcomer_target(run, player, true);
+        } else {
+            newcomer_pursue(run, target);
+        }
+    } else if (run.out.hostiles > 0 && hail == 1) {
+        // The unknown ship dealt with: the raider from Vesk I's orbit.
+        newcomer_fight(run, player, hostile_target, true);
+    }
+}
+
 inline void bot_advance(Session& run, int step)
 {
     if (run.step == kFlying) {
@@ -1144,6 +1460,15 @@ inline void bot(Session& run)
         }
         if (run.goal == Goal::SaveAct) {
             save_in_act(run);
+            break;
+        }
+        if (run.way != Way::None) {
+            newcomer_play(run);
+            if (window_exists("debrief")) {
+                bot_advance(run, kDebriefing);
+            } else if (mainMenuIsActive() != 0) {
+                bot_advance(run, kMenu);
+            }
             break;
         }
         if (run.goal == Goal::NewPlayer) {
@@ -1524,6 +1849,7 @@ inline void play(const std::filesystem::path& folder, Session& run)
 struct ChildOutcome {
     Outcome first;  // the first of two games played in the process
     Outcome out;
+    NewcomerReport newcomer;
     bool leaks_between = false;
     bool clean_exit = false;
 };
@@ -1695,7 +2021,8 @@ inline Child start_child(const std::filesystem::path& folder, Session session)
         play(folder, session);
         const int32_t leaks = session.leaks_between ? 1 : 0;
         const bool ok = write_outcome(fds[1], session.first) && write_outcome(fds[1], session.out) &&
-                        write_all(fds[1], &leaks, sizeof leaks);
+                        write_all(fds[1], &leaks, sizeof leaks) &&
+                        write_all(fds[1], &session.report, sizeof session.report);
         close(fds[1]);
         // exit, not _exit: LeakSanitizer checks at exit and then ends the process with its own code.
         std::exit(ok && !::testing::Test::HasFailure() ? 0 : 3);
@@ -1713,6 +2040,7 @@ inline ChildOutcome finish_child(Child child)
     int32_t leaks = 0;
     if (read_outcome(child.fd, result.first) && read_outcome(child.fd, result.out)) {
         read_all(child.fd, &leaks, sizeof leaks);
+        read_all(child.fd, &result.newcomer, sizeof result.newcomer);
     }
     result.leaks_between = leaks != 0;
     close(child.fd);
