@@ -109,7 +109,7 @@ TEST(DemoLook, TheSunUpCloseLeavesTheSpaceBesideItDark)
         VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " playshot showcase >/dev/null 2>&1";
     ASSERT_EQ(std::system(layout.c_str()), 0);
     const std::string run = "cd " + dir + " && XDG_RUNTIME_DIR=" + dir +
-                            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped --ai sun --frames 22 "
+                            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped --ai sun --frames 26 "
                             "--shot last.bmp > out.txt 2> err.txt";
     ASSERT_EQ(std::system(run.c_str()), 0) << testtmp::readFile(dir + "/err.txt");
 
@@ -124,9 +124,9 @@ TEST(DemoLook, TheSunUpCloseLeavesTheSpaceBesideItDark)
         double glowAtLeast;
     };
     const Case cases[] = {
-        {"sun_6.bmp", 0.3, 0.15},       // the disc and its glow, space round them
-        {"sun_3.bmp", 0.0, 0.3},        // the glow fills much of the view round the disc
-        {"sun_15side.bmp", 0.2, 0.0},   // the rim on one side, space on the other
+        {"sun_6.bmp", 0.3, 0.15},      // the disc and its glow, space round them
+        {"sun_3.bmp", 0.0, 0.3},       // the glow fills much of the view round the disc
+        {"sun_15side.bmp", 0.2, 0.0},  // the rim on one side, space on the other
     };
     for (const Case& c : cases) {
         const Picture p = shotbmp::read(dir + "/" + c.shot);

@@ -52,7 +52,7 @@ extern const AiScenario kAiSun;
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDefend, &kAiDuel, &kAiEnvironment,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDefend, &kAiDuel,   &kAiEnvironment,
     &kAiEscort,     &kAiHold,   &kAiPatrol,   &kAiTerrain,  &kAiWarp,   &kAiOrders, &kAiSun,
 };
 

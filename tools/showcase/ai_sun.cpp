@@ -1,6 +1,6 @@
-// Scenario "sun": the camera looks at the Tarvos sun from 6, 3, 1.5 (the sun to one side, then
+// Scenario "sun": the camera looks at the Tarvos sun from 6, 3, 2, 1.5 (the sun to one side, then
 // centred) and 1.1 radii of its centre, holding each pose for a few frames, and keeps the picture
-// of each pose as sun_6.bmp, sun_3.bmp, sun_15side.bmp, sun_15.bmp and sun_11.bmp in the current
+// of each pose as sun_6.bmp, sun_3.bmp, sun_2.bmp, sun_15side.bmp, sun_15.bmp and sun_11.bmp in the current
 // folder. The player's ship stands far behind the camera, out of view. Figures: the sun's radius
 // and the pictures kept.
 #include <cmath>
@@ -16,13 +16,13 @@
 namespace {
 
 struct Pose {
-    float radii;    // camera distance from the sun's centre
-    float side;     // how far (in radii) the look point lies beside the sun's centre
+    float radii;  // camera distance from the sun's centre
+    float side;   // how far (in radii) the look point lies beside the sun's centre
     const char* shot;
 };
 constexpr Pose kPoses[] = {
-    {6.0f, 0.0f, "sun_6.bmp"}, {3.0f, 0.0f, "sun_3.bmp"}, {1.5f, 0.9f, "sun_15side.bmp"},
-    {1.5f, 0.0f, "sun_15.bmp"}, {1.1f, 0.0f, "sun_11.bmp"},
+    {6.0f, 0.0f, "sun_6.bmp"},      {3.0f, 0.0f, "sun_3.bmp"},  {2.0f, 0.0f, "sun_2.bmp"},
+    {1.5f, 0.9f, "sun_15side.bmp"}, {1.5f, 0.0f, "sun_15.bmp"}, {1.1f, 0.0f, "sun_11.bmp"},
 };
 constexpr int kPoseFrames = 4;
 
@@ -76,8 +76,7 @@ void Frame(int frame)
 
 void Figures(char* out, size_t size)
 {
-    std::snprintf(out, size, "radius %.0f kept %d", g_sun.sun != nullptr ? g_sun.sun->model->radius : 0.0f,
-                  g_sun.kept);
+    std::snprintf(out, size, "radius %.0f kept %d", g_sun.sun != nullptr ? g_sun.sun->model->radius : 0.0f, g_sun.kept);
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ TEST(SunGlowStrength, FadesInsideTheCoronaAndIsGoneNearTheSun)
     const Case cases[] = {
         {1.0e6f, 1.0f}, {1440.0f, 1.0f}, {720.0f, 1.0f}, {600.0f, 1.0f},  // 6 and 3 radii, the edge
         {480.0f, 0.5f},                                                   // half way in
-        {360.0f, 0.0f}, {264.0f, 0.0f}, {100.0f, 0.0f}, {0.0f, 0.0f},     // 1.5, 1.1 radii, inside
+        {360.0f, 0.0f}, {264.0f, 0.0f},  {100.0f, 0.0f}, {0.0f, 0.0f},    // 1.5, 1.1 radii, inside
     };
     for (const Case& c : cases) {
         EXPECT_NEAR(spaceSunGlowStrength(240.0f, 600.0f, c.distance), c.strength, 1e-4f) << c.distance;
