@@ -164,6 +164,18 @@ float spaceSunGlowScale(float radius, float distance)
     return std::min(kMostScale, 1.0f / std::sqrt(1.0f - sine * sine));
 }
 
+float spaceSunGlowStrength(float radius, float corona, float distance)
+{
+    const float gone = radius * kSunGlowGoneAt;
+    if (!(distance > gone)) {
+        return 0.0f;
+    }
+    if (!(corona > gone) || distance >= corona) {
+        return 1.0f;
+    }
+    return smooth((distance - gone) / (corona - gone));
+}
+
 void spaceDrawSunGlows(const QVSystem* system)
 {
     // Only the render device draws translucent pictures; the 8-bit view shows the bare disc.
@@ -193,11 +205,19 @@ void spaceDrawSunGlows(const QVSystem* system)
         const float position[3] = {at.x, at.y, at.z};
         spriteSetPosition(glow->sprite, position);
         float scale = 1.0f;
+        float strength = 1.0f;
         Vec3 eye{};
         if (camera_position(&eye)) {
             const Vec3 between{at.x - eye.x, at.y - eye.y, at.z - eye.z};
-            scale = spaceSunGlowScale(radius, std::sqrt(vecLengthSquared(between)));
+            const float distance = std::sqrt(vecLengthSquared(between));
+            scale = spaceSunGlowScale(radius, distance);
+            strength = spaceSunGlowStrength(radius, corona, distance);
         }
+        const int32_t intensity = static_cast<int32_t>(std::lround(255.0f * strength));
+        if (intensity <= 0) {
+            continue;
+        }
+        spriteSetIntensity(glow->sprite, intensity);
         spriteDraw(glow->sprite, radius * kDepthAhead, scale);
     }
 }

@@ -22,3 +22,10 @@ float spaceSunGlowOpacity(float distance, float disc);
 // outline, seen from near, lies outside the disc drawn there (at d = 1.5 radii by a third). The
 // factor 1 / sqrt(1 - (radius / distance)^2) makes the disc cover the outline; at most 8.
 float spaceSunGlowScale(float radius, float distance);
+
+// How strongly (0..1) the glow is drawn with the camera that distance from the centre of a sun of
+// that radius and corona radius: fully from the corona's edge outward, fading smoothly inside it
+// to nothing at `kSunGlowGoneAt` radii. From within the corona the picture would cover the whole
+// view with a few of its texels: a flat pale sheet over the sun's rim, crossed by wavy bands.
+inline constexpr float kSunGlowGoneAt = 1.5f;
+float spaceSunGlowStrength(float radius, float corona, float distance);

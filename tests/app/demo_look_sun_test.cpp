@@ -98,4 +98,50 @@ TEST(DemoLook, TheSunHasASoftEdgeAndNoStarsInFrontOfIt)
     EXPECT_EQ(starsOnDisc, 0);
 }
 
+// The showcase's sun scenario looks at Tarvos from 6, 3 and 1.5 radii of its centre. Outside the
+// corona (2.5 radii) the glow stands round the disc; from 1.5 radii, with the sun's centre off to
+// one side, the space beside its rim stays dark. A glow drawn from inside the corona stretched a
+// few of its texels over the whole view: a flat pale sheet crossed by wavy bands, with no space.
+TEST(DemoLook, TheSunUpCloseLeavesTheSpaceBesideItDark)
+{
+    const std::string dir = testtmp::freshDir("demo_look_sun_close").string();
+    const std::string layout =
+        VH_SOURCE_DIR "/scripts/demo " VH_BINARY_DIR " " + dir + " playshot showcase >/dev/null 2>&1";
+    ASSERT_EQ(std::system(layout.c_str()), 0);
+    const std::string run = "cd " + dir + " && XDG_RUNTIME_DIR=" + dir +
+                            " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./showcase --stepped --ai sun --frames 26 "
+                            "--shot last.bmp > out.txt 2> err.txt";
+    ASSERT_EQ(std::system(run.c_str()), 0) << testtmp::readFile(dir + "/err.txt");
+
+    const auto dark = [](const Rgb& c) { return c.r + c.g + c.b < 60; };
+    const auto glow = [](const Rgb& c) {
+        const int sum = c.r + c.g + c.b;
+        return sum > 60 && sum < 560 && c.g * 10 >= c.r * 6 && c.b * 100 <= c.r * 80;
+    };
+    struct Case {
+        const char* shot;
+        double darkAtLeast;
+        double glowAtLeast;
+    };
+    const Case cases[] = {
+        {"sun_6.bmp", 0.3, 0.15},      // the disc and its glow, space round them
+        {"sun_3.bmp", 0.0, 0.3},       // the glow fills much of the view round the disc
+        {"sun_15side.bmp", 0.2, 0.0},  // the rim on one side, space on the other
+    };
+    for (const Case& c : cases) {
+        const Picture p = shotbmp::read(dir + "/" + c.shot);
+        ASSERT_EQ(p.width, 640) << c.shot;
+        ASSERT_EQ(p.height, 480) << c.shot;
+        int darkPixels = 0;
+        int glowPixels = 0;
+        for (const Rgb& px : p.px) {
+            darkPixels += dark(px) ? 1 : 0;
+            glowPixels += glow(px) ? 1 : 0;
+        }
+        const double n = static_cast<double>(p.px.size());
+        EXPECT_GE(darkPixels / n, c.darkAtLeast) << c.shot;
+        EXPECT_GE(glowPixels / n, c.glowAtLeast) << c.shot;
+    }
+}
+
 }  // namespace

@@ -47,12 +47,13 @@ extern const AiScenario kAiPatrol;
 extern const AiScenario kAiTerrain;
 extern const AiScenario kAiWarp;
 extern const AiScenario kAiOrders;
+extern const AiScenario kAiSun;
 
 namespace {
 
 const AiScenario* const kScenarios[] = {
-    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDefend, &kAiDuel, &kAiEnvironment,
-    &kAiEscort,     &kAiHold,   &kAiPatrol,   &kAiTerrain,  &kAiWarp,   &kAiOrders,
+    &kAiAttackRuns, &kAiBattle, &kAiBoarding, &kAiCrossing, &kAiDefend, &kAiDuel,   &kAiEnvironment,
+    &kAiEscort,     &kAiHold,   &kAiPatrol,   &kAiTerrain,  &kAiWarp,   &kAiOrders, &kAiSun,
 };
 
 constexpr double kStepSeconds = 1.0 / 30.0;

@@ -37,3 +37,35 @@ TEST(SunGlowScale, TheDiscCoversTheSpheresOutlineFromNear)
 }
 
 }  // namespace
+
+namespace {
+
+// The glow is drawn fully from the corona's edge outward and fades away inside it, gone at 1.5
+// radii: from within, its picture would spread a few texels over the whole view.
+TEST(SunGlowStrength, FadesInsideTheCoronaAndIsGoneNearTheSun)
+{
+    struct Case {
+        float distance;
+        float strength;
+    };
+    // A sun of radius 240 with its corona at 600 (2.5 radii), as Tarvos.
+    const Case cases[] = {
+        {1.0e6f, 1.0f}, {1440.0f, 1.0f}, {720.0f, 1.0f}, {600.0f, 1.0f},  // 6 and 3 radii, the edge
+        {480.0f, 0.5f},                                                   // half way in
+        {360.0f, 0.0f}, {264.0f, 0.0f},  {100.0f, 0.0f}, {0.0f, 0.0f},    // 1.5, 1.1 radii, inside
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(spaceSunGlowStrength(240.0f, 600.0f, c.distance), c.strength, 1e-4f) << c.distance;
+    }
+    float previous = 0.0f;
+    for (float d = 360.0f; d <= 600.0f; d += 1.0f) {
+        const float s = spaceSunGlowStrength(240.0f, 600.0f, d);
+        EXPECT_GE(s, previous) << d;
+        previous = s;
+    }
+    // A corona no wider than 1.5 radii: drawn fully outside 1.5 radii, never a NaN.
+    EXPECT_EQ(spaceSunGlowStrength(240.0f, 300.0f, 400.0f), 1.0f);
+    EXPECT_EQ(spaceSunGlowStrength(0.0f, 0.0f, 10.0f), 1.0f);
+}
+
+}  // namespace
