@@ -94,7 +94,9 @@ TEST(DemoLook, TheScienceViewerShowsALitShipAndTheHistoryListsTheMessagesShown)
         }
     }
     EXPECT_GT(lit, 250);
-    EXPECT_GT(std::min(highA - lowA, highB - lowB), 40) << "a bar along one diagonal";
+    // Seen across both diagonals (a bar spans some ten pixels across one); how far across depends
+    // on where the raider is as the picture is taken.
+    EXPECT_GT(std::min(highA - lowA, highB - lowB), 30) << "a bar along one diagonal";
 
     const shotbmp::Picture history = shotbmp::read(dir + "/history.bmp");
     ASSERT_EQ(history.width, 640);
