@@ -152,7 +152,7 @@ int MotionSyncShouldSend(MotionSyncRecord* record, Ship* ship)
     return record->Error(ship) >= MotionErrorThreshold ? 1 : 0;
 }
 
-void MotionSyncRecord::ApplyReceived(Ship*, const float* position, const float* velocity,
+void MotionSyncRecord::ApplyReceived(Ship* ship, const float* position, const float* velocity,
                                      const Quaternion& orientation, const Quaternion& spin, uint32_t time)
 {
     const uint32_t now = netGetTime();
@@ -161,6 +161,18 @@ void MotionSyncRecord::ApplyReceived(Ship*, const float* position, const float* 
     latest.orientation = orientation;
     latest.spin = spin;
     latest.time = IsLater(time, now) ? now : time;
+    if (placeAtFirstState) {
+        // Placed now, not at the next frame's dead reckoning: whatever looks at the ship before
+        // then sees it where its owner put it.
+        placeAtFirstState = false;
+        base = latest;
+        blendLength = 0;
+        blendEnd = now;
+        if (ship != nullptr) {
+            DeadReckon(ship);
+        }
+        return;
+    }
     base = shown;
     // A message in the middle of a blend does not start the whole blend again: a ship turning hard
     // sends every few frames, and each new whole blend would keep its copy mostly on the old

@@ -56,6 +56,10 @@ public:
     uint32_t blendEnd = 0;
     // The length in ms of the blend that ends at blendEnd.
     uint32_t blendLength = 0;
+    // Set for a copy of a ship just made from its owner's word: the first received state places
+    // it outright (the owner may have set it facing elsewhere as it made it) rather than turning
+    // and moving it there in flight.
+    bool placeAtFirstState = false;
 
 private:
     // Extrapolate with the gravity force already measured.

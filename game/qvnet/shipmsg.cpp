@@ -6,6 +6,7 @@
 
 #include "engine/object.h"
 #include "game/ai/core/rshipai.h"
+#include "game/qvnet/motionsync.h"
 #include "game/qvnet/netboard.h"
 #include "game/qvnet/netpacket.h"
 #include "game/qvnet/netsession.h"
@@ -306,7 +307,11 @@ int netReceiveShipCreated(NetPacket& message, int senderId)
     ship->netId = id;
     shipSetLocation(ship, location, location + 3, location + 6);
     netInitChildShips(ship);
-    netInitShipMotion(ship);
+    // The message carries the place only: the owner's first motion state (sent as soon as the
+    // owner's ship faces or moves otherwise) sets this copy at its facing at once.
+    if (MotionSyncRecord* record = GetShipAI(ship)->ResetMotionSync()) {
+        record->placeAtFirstState = true;
+    }
     return 1;
 }
 

@@ -6,7 +6,9 @@
 #include "engine/object.h"
 #include "engine/poly.h"
 #include "game/ai/core/rorders_move.h"
+#include "game/ai/core/rshipai.h"
 #include "game/ai/core/shipai.h"
+#include "game/qvnet/session.h"
 #include "game/scene/objmgr.h"
 #include "game/script/handles.h"
 #include "game/script/interpret_args.h"
@@ -130,6 +132,11 @@ void op_shipsetrelv(ScriptProgram* p)
     Ship* ship = steered_ship(a[0], "Invalid arg 1 to shipsetv", "Bad parameter to interpretGetShip.");
     objSetOrientation(ship->model, ax, ay, az);
     shipAccelerate(ship, 0.0f, 0.0f, acceleration);
+    // In a network game the other machines get the new facing at once, right behind the ship's
+    // making when the script turns a ship it just made: their copies start out facing that way.
+    if (netIsMultiplayer() != 0 && shipIsLocal(ship) != 0) {
+        SendShipMotionNow(ship);
+    }
 }
 
 void op_shipsetabsv(ScriptProgram* p)

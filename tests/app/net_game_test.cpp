@@ -1053,3 +1053,69 @@ TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
         }
     }
 }
+
+// The two players' ships stand nose to nose from the moment each copy shows them: on both copies,
+// at every print of the first seconds, Blue's player (the host) faces along +z at Red and Red's
+// (the guest, turned about as its copy makes it) along -z at Blue. A copy that makes the other
+// machine's ship facing the way it was loaded and turns it about in flight shows Red's ship
+// looking away from Blue for its first second.
+TEST_F(NetworkGame, BothPlayersShipsStartNoseToNoseOnEveryCopy)
+{
+    ASSERT_TRUE(startPair(*this));
+    // Both copies print their ships for some seconds, then end.
+    const auto bothShown = [this] {
+        for (const char* copy : copies_) {
+            int seen = 0;
+            for (const auto& [period, ships] : parse_ships(read_file(out(copy)))) {
+                seen += std::count_if(ships.begin(), ships.end(), [](const auto& s) { return s.second.name == "Guest"; }) != 0 &&
+                                std::count_if(ships.begin(), ships.end(), [](const auto& s) { return s.second.name == "Host"; }) != 0
+                            ? 1
+                            : 0;
+            }
+            if (seen < 3) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (int i = 0; i < 120 && !bothShown(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    for (const char* copy : copies_) {
+        say(copy, "quit");
+    }
+    ASSERT_TRUE(wait_ended(120)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+    ASSERT_TRUE(bothShown()) << read_file(out("host")) << "\n----\n" << read_file(out("guest"));
+    for (const char* copy : copies_) {
+        SCOPED_TRACE(copy);
+        const std::string text = read_file(out(copy));
+        const ShipLog ships = parse_ships(text);
+        // "facing PERIOD ID X Y Z": the ship's nose in world axes, for the prints where the ship
+        // bears its player's name (the scenario names it once it is placed).
+        std::istringstream in(text);
+        std::map<std::string, int> checked;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream f(line);
+            std::string word, id;
+            unsigned period = 0;
+            double x = 0, y = 0, z = 0;
+            if (!(f >> word >> period >> id >> x >> y >> z) || word != "facing") {
+                continue;
+            }
+            const auto print = ships.find(period);
+            const auto ship = print != ships.end() ? print->second.find(id) : std::map<std::string, ShipState>::const_iterator();
+            if (print == ships.end() || ship == print->second.end()) {
+                continue;
+            }
+            const std::string& name = ship->second.name;
+            if (name != "Host" && name != "Guest") {
+                continue;
+            }
+            const double along = name == "Host" ? z : -z;
+            EXPECT_GE(along, 0.999) << name << " at print " << period << " faces " << x << " " << y << " " << z;
+            ++checked[name];
+        }
+        EXPECT_GE(checked["Host"], 3);
+        EXPECT_GE(checked["Guest"], 3);
+    }
+}

@@ -24,7 +24,8 @@
 // --ships MS       in a network game, at the first request of every MS milliseconds of the
 //                  network clock, every ship's network id, name, position, hull and shields, its
 //                  target ship and the ship that last hit it (network ids, 0 for none) on standard
-//                  output ("ships PERIOD at MS ..."), so that two copies can be compared
+//                  output ("ships PERIOD at MS ..."), each followed by the ship's nose direction in
+//                  world axes ("facing PERIOD ID X Y Z"), so that two copies can be compared
 // --input FILE     input given while the game runs: the lines another program appends to FILE,
 //                  read a few times a second, each acting from the next request as its switch
 //                  would ("click X Y", "key CODE [HOLD]", "shot FILE"; "quit" ends the run as the
@@ -283,6 +284,10 @@ void print_ships()
                     static_cast<double>(p[2]), ship->hull != nullptr ? static_cast<double>(ship->hull->efficiency) : -1.0,
                     static_cast<double>(shields), shipIsAlive(ship), target != nullptr ? target->netId : 0u,
                     ship->lastAttacker != nullptr ? ship->lastAttacker->netId : 0u, ship->name);
+        // The ship's nose (its model's z axis) in world axes, on a line of its own.
+        const Mat3& m = ship->model->orientation;
+        std::printf("facing %u %08x %.3f %.3f %.3f\n", period, ship->netId, static_cast<double>(m.m[0][2]),
+                    static_cast<double>(m.m[1][2]), static_cast<double>(m.m[2][2]));
     }
     std::fflush(stdout);
 }
