@@ -293,7 +293,7 @@ struct Ship {
     // the focus and Warp's desired output before it, and whether Warp was on (0: nothing lent).
     Resource* warpLoanFocus;
     float warpLoanOutput;
-    int32_t warpLoan;  // 0 none, 1 Warp was off, 2 Warp was on
+    int32_t warpLoan;       // 0 none, 1 Warp was off, 2 Warp was on
     float spareGeneration;  // generation left over by the last power pass
     DamageArea* damageAreas;
     int32_t damageAreaCount;
