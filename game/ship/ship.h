@@ -289,6 +289,11 @@ struct Ship {
     int32_t markerCount;
     Resource* aiResources[2];
     Resource* focus;
+    // What a helm warp order changed to power the Warp system, given back if the warp is refused:
+    // the focus and Warp's desired output before it, and whether Warp was on (0: nothing lent).
+    Resource* warpLoanFocus;
+    float warpLoanOutput;
+    int32_t warpLoan;       // 0 none, 1 Warp was off, 2 Warp was on
     float spareGeneration;  // generation left over by the last power pass
     DamageArea* damageAreas;
     int32_t damageAreaCount;

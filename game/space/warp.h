@@ -94,7 +94,9 @@ void warpSetCallback(int which, ScriptProgram* program, int procedure);
 // 1 and the pair when set.
 int warpGetCallback(int which, ScriptProgram** program, int* procedure);
 // Asks the pre-warp procedure with the ship's handle: 1 when the warp may go (no procedure, or
-// an int answer other than 0), else 0.
+// an int answer other than 0), else 0. A refused warp gives back what the helm's warp order lent
+// the Warp system (Ship::warpLoan: the focus, Warp off again or at its earlier output); a warp
+// that goes keeps it.
 int warpPreWarpCheck(Ship* ship);
 // The ship is out of warp: its in-warp bit goes, the warp-complete procedure hears of it (ship's
 // handle) and the outside camera stops.

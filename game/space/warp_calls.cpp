@@ -5,6 +5,7 @@
 #include "game/script/handles.h"
 #include "game/script/interpret.h"
 #include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
 #include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 #include "game/base/tracked.h"
@@ -140,18 +141,43 @@ int warpGetCallback(int which, ScriptProgram** program, int* procedure)
     return 1;
 }
 
+namespace {
+
+// What the helm's warp order lent the Warp system (Ship::warpLoan) given back: the focus, unless
+// it moved on since, and Warp off again or back at its earlier output.
+void give_back_warp_loan(Ship* ship)
+{
+    Resource* warp = ship->warp;
+    if (ship->warpLoan == 0 || warp == nullptr) {
+        return;
+    }
+    if (ship->focus == warp) {
+        shipSetFocusResource(ship, ship->warpLoanFocus, 0);
+    }
+    if (ship->warpLoan == 1) {
+        resourceDeactivate(warp, 0);
+    } else {
+        resourceSetDesiredOutput(warp, ship->warpLoanOutput);
+    }
+}
+
+}  // namespace
+
 int warpPreWarpCheck(Ship* ship)
 {
     const WarpPair pair = g_calls[kWarpCallPreWarp];
-    if (pair.program == nullptr) {
-        return 1;
+    int allowed = 1;
+    if (pair.program != nullptr) {
+        const ScriptCallArg arg{3, nullptr, 0.0f, static_cast<int32_t>(interpretGetShipHandle(ship))};
+        ScriptCallResult result{};
+        const int called = interpretCallWithResult(pair.program, pair.procedure, &result, &arg, 1);
+        allowed = called != 0 && result.kind == 3 && result.i != 0 ? 1 : 0;
     }
-    const ScriptCallArg arg{3, nullptr, 0.0f, static_cast<int32_t>(interpretGetShipHandle(ship))};
-    ScriptCallResult result{};
-    if (interpretCallWithResult(pair.program, pair.procedure, &result, &arg, 1) == 0) {
-        return 0;
+    if (allowed == 0) {
+        give_back_warp_loan(ship);
     }
-    return result.kind == 3 && result.i != 0 ? 1 : 0;
+    ship->warpLoan = 0;
+    return allowed;
 }
 
 void warpCompleteCallback(Ship* ship)

@@ -49,6 +49,20 @@ Ship* playerWithShipTarget()
 // The helmsman's terrain warning comes this long (frame clock) after the warp order.
 constexpr uint32_t kTerrainReportDelayMs = 3000;
 
+// Notes on the ship what a warp order is about to change, the focus and Warp's power, unless an
+// earlier order's note waits still: the warp's pre-warp check gives it back if it refuses the warp.
+void noteWarpLoan(Ship* ship)
+{
+    Resource* warp = ship->warp;
+    if (warp == nullptr || ship->warpLoan != 0) {
+        return;
+    }
+    const bool on = (warp->flags & kResOn) != 0 || warp->pendingActivation != nullptr;
+    ship->warpLoan = on ? 2 : 1;
+    ship->warpLoanOutput = resourceGetDesiredOutput(warp);
+    ship->warpLoanFocus = ship->focus;
+}
+
 // Warp gets at least the power the factor needs, and the factor is set.
 void powerWarpFor(Ship* ship, double factor)
 {
@@ -146,6 +160,7 @@ void verbalWarpAtFactor(int32_t factor)
     if (ship == nullptr) {
         return;
     }
+    noteWarpLoan(ship);
     shipSetFocusResource(ship, ship->warp, 0);
     const NavObjective* destination = navSystemObjectiveAt(navObjectives(ship), index);
     if (destination == nullptr) {
@@ -171,6 +186,7 @@ void verbalWarpToTarget(int32_t)
     if (ship == nullptr) {
         return;
     }
+    noteWarpLoan(ship);
     shipSetFocusResource(ship, ship->warp, 0);
     powerWarpFor(ship, 1.0);
     helmWarnOfTerrain(ship, kTerrainReportDelayMs);

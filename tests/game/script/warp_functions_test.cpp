@@ -1,6 +1,9 @@
 // The scripts' warp and star-system functions over demo ships and two star systems made in code.
 #include "game/script/lib_game.h"
 #include "engine/viewport.h"
+#include "game/ship/resource.h"
+#include "game/ship/resource_state.h"
+#include "game/ship/ship.h"
 #include "game/ship/ship_services.h"
 #include "game/space/galaxy.h"
 #include "game/space/sky.h"
@@ -88,8 +91,9 @@ TEST_F(WarpFunctionsTest, PreWarpProcedureDecides)
     struct Case {
         const char* answer;
         int goes;
+        float before;  // Warp's desired output before the helm's warp order; 0: Warp was off
     };
-    const Case cases[] = {{"0", 0}, {"1", 1}, {"\"go\"", 0}, {"7", 1}};
+    const Case cases[] = {{"0", 0, 0.0f}, {"1", 1, 0.0f}, {"\"go\"", 0, 10.0f}, {"7", 1, 10.0f}};
     for (const Case& c : cases) {
         const uint32_t h = ship();
         ScriptProgram* p = load(".entry\n push %ask\n prewarp\n push %done\n setwarpcomplete\n halt\n"
@@ -100,9 +104,23 @@ TEST_F(WarpFunctionsTest, PreWarpProcedureDecides)
         exportSetValue("arrived", kTagInt, 0, nullptr);
         interpret(p, 1000);
         ASSERT_TRUE(runs(" push " + lit(h) + "\n push \"Vesk Reach\"\n push 0\n warpto"));
+        // The helm's warp order raised Warp's power and gave it the focus: a refused warp gives
+        // both back (or the phasers go on without power), a warp that goes keeps them.
+        Ship* s = at(h);
+        ASSERT_NE(s->warp, nullptr);
+        s->warpLoan = c.before > 0.0f ? 2 : 1;
+        s->warpLoanFocus = s->impulse;
+        s->warpLoanOutput = c.before;
+        resourceActivate(s->warp);
+        resourceSetDesiredOutput(s->warp, 40.0f);
+        s->focus = s->warp;
         // The warp order's flight ends in the warp module, which asks the pre-warp procedure.
-        flyStoredWarp(at(h));
-        EXPECT_EQ(at(h)->system[0], c.goes) << c.answer;
+        flyStoredWarp(s);
+        EXPECT_EQ(s->system[0], c.goes) << c.answer;
+        EXPECT_EQ((s->warp->flags & kResOn) != 0, c.goes != 0 || c.before > 0.0f) << c.answer;
+        EXPECT_FLOAT_EQ(s->warp->desiredOutput, c.goes != 0 ? 40.0f : c.before) << c.answer;
+        EXPECT_EQ(s->focus, c.goes != 0 ? s->warp : s->impulse) << c.answer;
+        EXPECT_EQ(s->warpLoan, 0) << c.answer;
         uint16_t tag = 0;
         uint32_t arrived = 0;
         const char* text = nullptr;
