@@ -685,9 +685,13 @@ red:
 ; A living raider goes for a ship of the other wing (see pick): a new one whenever the one it was
 ; sent at is gone, and an enemy player's ship as soon as there is one while it was sent at a raider
 ; (a player's ship reaches the host's copy a little after the game starts, and a raider pair that
-; found none at first would fight the other pair while the other pair fights a player).
+; found none at first would fight the other pair while the other pair fights a player). The pass
+; runs whole in one frame (critical): at the few instructions a frame a program is given, its picks
+; (each counting the lobby's teams for every player) would spread the four orders over seconds, the
+; pair sent last (Red's, with the host on a later team) setting off seconds behind the other.
 .proc orders 0
     push_base
+    critical_start
     push @odone
     push 0
     callproc ready
@@ -773,6 +777,7 @@ onext:
     push @oeach
     jmp
 odone:
+    critical_done
     push 0
     leave
 

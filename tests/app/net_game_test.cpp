@@ -960,10 +960,12 @@ namespace {
 
 // How far each raider closed in on the enemy player it was sent at, from the host's prints (the
 // host flies the raiders): the distance at its first print with that player's ship as its target,
-// and the least distance since, while that ship lived.
+// and the least distance since, while that ship lived; `sentAt` is the network time (ms) of that
+// first print.
 struct Approach {
     double first = -1.0;
     double least = -1.0;
+    unsigned sentAt = 0;
 };
 
 std::map<std::string, Approach> raider_approaches(const ShipLog& log, const std::string& bluePlayer,
@@ -991,6 +993,7 @@ std::map<std::string, Approach> raider_approaches(const ShipLog& log, const std:
             const ShipState& p = *player->second;
             const double d = std::hypot(s.x - p.x, s.y - p.y, s.z - p.z);
             Approach& a = approaches[s.name];
+            a.sentAt = a.first < 0.0 ? s.at : a.sentAt;
             a.first = a.first < 0.0 ? d : a.first;
             a.least = a.least < 0.0 ? d : std::min(a.least, d);
         }
@@ -1004,7 +1007,8 @@ std::map<std::string, Approach> raider_approaches(const ShipLog& log, const std:
 // then the host Red (its TEAM column stepped behind the guest's). The host flies the raiders of
 // both wings, and both pairs go for the enemy player alike: in both set-ups every raider is sent at
 // the enemy player's ship and closes in on it (by 500 of the 4700 between them at least), whichever
-// machine owns that ship. The players' own gunners fire at each other meanwhile, so the game may
+// machine owns that ship, and all four are sent in the same pass of the once-a-second orders (their
+// first prints aimed at the player lie within 1.5 s of each other). The players' own gunners fire at each other meanwhile, so the game may
 // end before a pair is in range.
 TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
 {
@@ -1045,12 +1049,19 @@ TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
             say(copy, "quit");
         }
         ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+        unsigned firstSent = ~0u, lastSent = 0;
         for (const char* raider : raiders) {
             const Approach& a = approaches[raider];
+            if (a.first >= 0.0) {
+                firstSent = std::min(firstSent, a.sentAt);
+                lastSent = std::max(lastSent, a.sentAt);
+            }
             EXPECT_GE(a.first, 0.0) << raider << " never sent at the enemy player\n" << read_file(dbg("host"));
             EXPECT_LE(a.least, a.first - kClosedIn) << raider << " did not close in: from " << a.first << " to "
                                                     << a.least << "\n" << read_file(out("host"));
         }
+        EXPECT_LE(lastSent - firstSent, 1500u) << "raiders sent from " << firstSent << " to " << lastSent
+                                               << " ms\n" << read_file(out("host"));
     }
 }
 
