@@ -97,18 +97,19 @@ void startHelmsman(Ship* ship, int32_t order)
     }
 }
 
-// The AI helmsman of a standing order flies the ship (in the gunnery chair, or pursuing the
-// target on the captain's order): its speed is the Impulse power's, not a commanded speed.
-bool helmsmanFlies(Ship* ship)
+// The plan of the AI helmsman of a standing order flying the ship (in the gunnery chair, or
+// pursuing the target on the captain's order), null when none flies it. While one flies, the
+// ship's speed is the Impulse power's, not a commanded speed.
+const char* flyingHelmsman(Ship* ship)
 {
     constexpr uint32_t kFlying = kShipAIOn | kShipAIFlies;
     const char* plan = (ship->aiFlags & kFlying) == kFlying ? GetShipAIPlanName(ship) : nullptr;
-    return plan != nullptr && std::strncmp(plan, "Helmsman", 8) == 0;
+    return plan != nullptr && std::strncmp(plan, "Helmsman", 8) == 0 ? plan : nullptr;
 }
 
 bool helmsmanPursues(Ship* ship)
 {
-    const char* plan = helmsmanFlies(ship) ? GetShipAIPlanName(ship) : nullptr;
+    const char* plan = flyingHelmsman(ship);
     return plan != nullptr && std::strcmp(plan, "HelmsmanFollowTargetPlan") == 0;
 }
 
@@ -210,7 +211,7 @@ void verbalImpulseSpeed(int32_t percent)
         if (resourceGetDesiredOutput(impulse) < needed) {
             resourceActivate(impulse);
             resourceSetDesiredOutput(impulse, needed);
-        } else if (helmsmanFlies(ship)) {
+        } else if (flyingHelmsman(ship) != nullptr) {
             // The helmsman flies as fast as Impulse's output allows and overwrites the commanded
             // speed every frame: a slower order reaches him only as less power.
             resourceSetDesiredOutput(impulse, needed);
