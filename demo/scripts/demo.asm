@@ -838,6 +838,28 @@ notmissed:
     push 0
     leave
 unresolved:
+    ; In Vesk Reach the raider from Vesk I's orbit, once out of it, may keep away from the slower
+    ; flagship as a raider of the waves may: out of reach for a minute, it leaves the system.
+    push @nearvesk
+    push 4
+    fetch_global
+    push 4
+    op_equal
+    push 18
+    fetch_global
+    op_not
+    op_and
+    push 17
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push 0
+    callproc outofreach
+    pop
+    push @watch
+    jmp
+nearvesk:
     push @wavefighting
     push 3
     fetch_global
@@ -2063,10 +2085,11 @@ forget10:
     push 0
     leave
 
-; outofreach (while a wave flies): a raider faster than the flagship may keep away from it for as
-; long as it likes. Once every raider of the wave still flying has kept farther than 6000 from the
-; flagship (the nearest enemy that far or farther) for a minute of the mission clock (from global
-; 24 on), those out there leave the system: the crew says so, and the wave counts them gone.
+; outofreach (while a wave flies, or the raider from Vesk I's orbit has left it): a raider faster
+; than the flagship may keep away from it for as long as it likes. Once every raider still flying
+; has kept farther than 6000 from the flagship (the nearest enemy that far or farther) for a
+; minute of the mission clock (from global 24 on), those out there leave the system: the crew says
+; so, and the wave counts them gone (the raider from the orbit no longer holds the mission).
 .proc outofreach 0
     push_base
     push @outofreach_reset
@@ -2114,6 +2137,10 @@ outofreach_done:
     push 1
     callproc leavesystem
     pop
+    push 17
+    push 1
+    callproc leavesystem
+    pop
 outofreach_reset:
     push 0
     push 24
@@ -2144,8 +2171,8 @@ enemynear_none:
     leave
 
 ; leavesystem SLOT: the raider of global SLOT, out of the flagship's reach, goes to warp and leaves
-; the system: the tactical officer says so, it is one fewer of the wave (not destroyed), and a
-; squadron it led breaks up.
+; the system: the tactical officer says so, it is one fewer of the wave (not destroyed; the raider
+; from Vesk I's orbit, global 17, is of no wave), and a squadron it led breaks up.
 .proc leavesystem 1
     push_base
     push @leavesystem_done
@@ -2175,6 +2202,13 @@ enemynear_none:
     fetch
     store_global
     deleteobject
+    push @leavesystem_done
+    push 0
+    fetch
+    push 17
+    op_equal
+    op_not
+    jump_if_zero
     push @leavesystem_count
     push 0
     fetch

@@ -457,4 +457,66 @@ TEST_F(MissionPaths, AWinFromTheSavedSecondActCountsEachVaskShipOnce)
     EXPECT_EQ(notes.count("kills") ? notes.at("kills") : -1, 5);
 }
 
+// The captain answers "surrender or be fired on" and the unknown ship is struck down; the raider
+// from Vesk I's orbit leaves it for the flagship, is hurt and runs (ordered here to flee, as a
+// raider with a learned retreat does at half its hull), and the flagship, slower, stays where it
+// is. Noted: the request the crew said it left the system, and the debriefing's result.
+void let_the_orbiter_run(Session& run)
+{
+    if (g_finished) {
+        return;
+    }
+    if (const DebriefBlock* block = mainGetDebriefBlocks(); block != nullptr && window_exists("debrief")) {
+        note("won", std::strcmp(block->text, "Mission complete") == 0 ? 1 : 0);
+        finish(run);
+        return;
+    }
+    if (!hail_and_answer(run, 1)) {
+        return;
+    }
+    Ship* player = shipGetPlayer();
+    if (player == nullptr) {
+        return;
+    }
+    static int struck_at = -1;
+    static bool fleeing = false;
+    if (Ship* unknown = ship_named(kUnknown); unknown != nullptr && shipIsAlive(unknown) != 0) {
+        shipHulkify(unknown, -1.0f);
+        struck_at = run.out.requests;
+    }
+    // Three seconds after the unknown ship fell the raider has left its orbit to attack.
+    if (Ship* raider = ship_named("Vask Raider Sel"); raider != nullptr && !fleeing && struck_at >= 0 &&
+                                                     run.out.requests - struck_at > 30) {
+        fleeing = ShipAIOrder(raider, "FleeShip", 0, player) != 0;
+    }
+    static bool said = false;
+    if (!said && run.out.requests % 10 == 0 && hud_said("has left the system")) {
+        said = true;
+        note("left_at", run.out.requests);
+    }
+}
+
+// A raider out of the flagship's reach must not hold the second act either: a minute after it
+// kept away it goes to warp, the crew says so, and the mission is won.
+TEST_F(MissionPaths, TheRaiderFromVeskIsOrbitOutOfReachDoesNotHoldTheSecondAct)
+{
+    lay_vesk_saves();
+    Session run;
+    run.bot = true;
+    run.goal = Goal::Load;
+    run.keep_saves = true;
+    run.flier = let_the_orbiter_run;
+    run.step_ms = 100;
+    run.draw = false;
+    // The hail and its answer take half a minute, the raider is 6000 away within another, and
+    // leaves a minute after that.
+    run.limit = 2000;
+    const ChildOutcome played = play_in_child(folder_, run);
+    const auto notes = read_notes(folder_);
+    EXPECT_TRUE(played.out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
+    EXPECT_TRUE(notes.count("left_at")) << "no word of the raider leaving";
+    ASSERT_TRUE(notes.count("won")) << "no debriefing came in " << played.out.requests << " requests of 100 ms";
+    EXPECT_EQ(notes.at("won"), 1);
+}
+
 }  // namespace
