@@ -83,6 +83,40 @@ ShipLog parse_ships(const std::string& text)
     return log;
 }
 
+// The hits a copy counted on a ship from one attacker: "hits PERIOD ID by B damage D in N", the
+// copy's count so far at that print (a ship's own copy resolves the hits on it). `first` is the
+// first print that counted any.
+struct HitCount {
+    unsigned first = 0;
+    int parts = 0;
+    double damage = 0.0;
+};
+// By ship id, then by attacker id (both as printed).
+using HitLog = std::map<std::string, std::map<std::string, HitCount>>;
+
+HitLog parse_hits(const std::string& text)
+{
+    HitLog log;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("hits ", 0) != 0) {
+            continue;
+        }
+        std::istringstream f(line.substr(5));
+        unsigned period = 0;
+        std::string id, by, word;
+        HitCount h;
+        if (!(f >> period >> id >> word >> by >> word >> h.damage >> word >> h.parts)) {
+            continue;
+        }
+        HitCount& seen = log[id][by];
+        h.first = seen.parts == 0 ? period : seen.first;
+        seen = h;
+    }
+    return log;
+}
+
 // The text after the first occurrence of the marker, to the end of its line.
 std::string line_after(const std::string& text, const std::string& marker)
 {
@@ -873,9 +907,15 @@ TEST_F(LobbyProcesses, EscapeLeavesTheConnectingPage)
 
 // Two players in the lobby's ship, the escort TVS Kite, do what the README says and nothing else:
 // keypad * at the start targets the enemy player straight ahead (its ship carries its player's
-// name), and Space fires. The game ends on both copies with the same result, a wing beaten for
-// having lost its player, within two minutes of the network clock from the start, and both leave
-// space by themselves.
+// name), and Space held fires the phasers, which reach it from where they stand. The game ends on
+// both copies with the same result, a wing beaten for having lost its player, within two minutes
+// of the network clock from the start, and both leave space by themselves.
+// The raiders go for the players as well, and a raider's hit through the shield the other player
+// wore down is what ends a player's ship as often as not; what the controls add shows in the hits
+// each ship took (counted on its own copy, which resolves them): the first came from the other
+// player's phasers, before any raider's, and several more followed. The Kite's only guns face
+// forward and its crew's gunner keeps to the other arcs, so without Space neither player hits the
+// other.
 TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
 {
     ASSERT_TRUE(startPair(*this));
@@ -897,12 +937,10 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
                 if (!ships.empty() &&
                     std::count_if(ships.rbegin()->second.begin(), ships.rbegin()->second.end(), player) == 2) {
                     say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
-                    say(copy, "key 57 570");
+                    say(copy, "key 57 30000");  // Space, held to the end
                     targeted[copy] = true;
                     pressedAt[copy] = ships.rbegin()->first;
                 }
-            } else if (tick % 10 == 0) {
-                say(copy, "key 57 570");  // Space, held most of the next ten seconds
             }
         }
         std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -926,6 +964,8 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     EXPECT_LE(seconds, 120) << host_log;
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
+    // The player whose wing was beaten.
+    const std::string lost = result.rfind("Blue wins", 0) == 0 ? "Guest" : "Host";
     // Each copy's own ship, as that copy printed it: its target a second after keypad * is the
     // enemy player's ship.
     for (const char* copy : {"host", "guest"}) {
@@ -950,6 +990,27 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
         }
         ASSERT_NE(aimed, nullptr) << copy << ": no print of its ship after keypad *";
         EXPECT_EQ(aimed->target, ids[enemy]) << copy << ": the target after keypad * is not " << enemy;
+        // The hits its own ship took, by attacker: the enemy player's first, and at least two.
+        char enemyId[9];
+        std::snprintf(enemyId, sizeof enemyId, "%08x", ids[enemy]);
+        char ownId[9];
+        std::snprintf(ownId, sizeof ownId, "%08x", ids[own]);
+        const HitLog hits = parse_hits(read_file(out(copy)));
+        const auto took = hits.find(ownId);
+        ASSERT_NE(took, hits.end()) << copy << ": its ship took no hits\n" << read_file(out(copy));
+        const auto fromEnemy = took->second.find(enemyId);
+        ASSERT_NE(fromEnemy, took->second.end())
+            << copy << ": " << own << "'s ship took no hit from " << enemy << (lost == own ? ", and lost" : "") << "\n"
+            << read_file(out(copy));
+        EXPECT_GE(fromEnemy->second.parts, 2) << copy << ": " << own << "'s ship took " << fromEnemy->second.parts
+                                              << " hits from " << enemy;
+        for (const auto& [by, h] : took->second) {
+            EXPECT_TRUE(by == enemyId || h.first > fromEnemy->second.first)
+                << copy << ": " << own << "'s ship was hit by " << by << " at print " << h.first << ", " << enemy
+                << " first hit it at print " << fromEnemy->second.first;
+        }
+        std::fprintf(stderr, "NetworkGame: %s's ship took %.0f damage in %d hits from %s%s\n", own.c_str(),
+                     fromEnemy->second.damage, fromEnemy->second.parts, enemy.c_str(), lost == own ? ", and lost" : "");
     }
     std::fprintf(stderr, "NetworkGame: %s after %d s\n", result.c_str(), seconds);
 }
