@@ -29,7 +29,8 @@
 //                  then the hits each ship took on this copy so far, by the ship that dealt them
 //                  ("hits PERIOD ID by ID damage D in N": D their damage to shields and hull, N
 //                  its parts, one for a shield's share of a hit and one for the hull's; a ship's
-//                  own copy resolves the hits on it, the others count none)
+//                  own copy resolves the hits on it, the others count none); and at every
+//                  frame that changes the player's target ship, "target at MS ID TARGET"
 // --input FILE     input given while the game runs: the lines another program appends to FILE,
 //                  read a few times a second, each acting from the next request as its switch
 //                  would ("click X Y", "key CODE [HOLD]", "shot FILE"; "quit" ends the run as the
@@ -294,6 +295,27 @@ void count_hit(Ship* ship, int /*type*/, float amount, Ship* attacker)
     ++h->count;
 }
 
+// Every change of the player's target ship, at the frame it happens: "target at MS ID TARGET"
+// (network time and ids, 0 for none), so that a test tells a key's target from the ones the
+// auto-targeting picks seconds apart.
+void print_player_target()
+{
+    static uint32_t shown = 0;
+    static uint32_t shownFor = 0;
+    const Ship* player = shipGetPlayer();
+    if (player == nullptr || player->netId == 0) {
+        return;
+    }
+    const Ship* target = player->targetKind == kTargetShip ? static_cast<const Ship*>(player->target) : nullptr;
+    const uint32_t id = target != nullptr ? target->netId : 0u;
+    if (id != shown || player->netId != shownFor) {
+        shown = id;
+        shownFor = player->netId;
+        std::printf("target at %u %08x %08x\n", netGetTime(), player->netId, id);
+        std::fflush(stdout);
+    }
+}
+
 // The ships of a running network game at each new period of the network clock: the period's
 // number and the network time of the print, then one line a ship, network id first.
 void print_ships()
@@ -302,6 +324,7 @@ void print_ships()
     if (g_options.ships_ms <= 0 || netIsMultiplayer() == 0 || netGetGamePhase() < 4) {
         return;
     }
+    print_player_target();
     const uint32_t now = netGetTime();
     const uint32_t period = now / static_cast<uint32_t>(g_options.ships_ms);
     if (period == last) {
