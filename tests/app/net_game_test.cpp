@@ -1034,14 +1034,16 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
         const std::vector<TargetChange> changes = parse_targets(read_file(out(copy)), ids.at(own));
         std::string shown = "its targets:";
         for (const TargetChange& c : changes) {
-            shown += " " + std::to_string(c.target) + " at " + std::to_string(c.at) + ";";
+            char one[40];
+            std::snprintf(one, sizeof one, " %08x at %u;", c.target, c.at);
+            shown += one;
         }
         ASSERT_LE(before[copy], changes.size()) << copy;
         const auto off = std::find_if(changes.begin() + static_cast<std::ptrdiff_t>(before[copy]), changes.end(),
                                       [&](const TargetChange& c) { return c.target != ids.at(enemy); });
         ASSERT_TRUE(off != changes.end()) << copy << ": T never took the target off " << enemy << "; " << shown;
         EXPECT_TRUE(std::any_of(off, changes.end(), [&](const TargetChange& c) { return c.target == ids.at(enemy); }))
-            << copy << ": keypad * did not target " << enemy << " (" << ids.at(enemy) << "); " << shown;
+            << copy << ": keypad * did not target " << enemy << "; " << shown;
         // The hits its own ship took, by attacker: the enemy player's first, and at least two.
         char enemyId[9];
         std::snprintf(enemyId, sizeof enemyId, "%08x", ids.at(enemy));
