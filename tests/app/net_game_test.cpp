@@ -153,6 +153,13 @@ std::vector<TargetChange> parse_targets(const std::string& text, unsigned ship)
     return changes;
 }
 
+// The first change that took the target from the enemy to another ship, or the end.
+std::vector<TargetChange>::const_iterator target_off(const std::vector<TargetChange>& changes, unsigned enemy)
+{
+    const auto on = std::find_if(changes.begin(), changes.end(), [enemy](const TargetChange& c) { return c.target == enemy; });
+    return std::find_if(on, changes.end(), [enemy](const TargetChange& c) { return c.target != 0 && c.target != enemy; });
+}
+
 // The text after the first occurrence of the marker, to the end of its line.
 std::string line_after(const std::string& text, const std::string& marker)
 {
@@ -963,7 +970,6 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     // Space, held to the end, and T; once its target lines show the target off the enemy player,
     // keypad *.
     std::map<std::string, int> step;  // 0 waiting for the players, 1 T pressed, 2 keypad * pressed
-    std::map<std::string, size_t> before;  // the copy's target changes printed before T
     const auto ownAndEnemy = [](const std::string& copy) {
         return copy == "host" ? std::make_pair(std::string("Host"), std::string("Guest"))
                               : std::make_pair(std::string("Guest"), std::string("Host"));
@@ -986,16 +992,14 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
             if (ids.count(own) == 0 || ids.count(enemy) == 0) {
                 continue;
             }
-            const std::vector<TargetChange> changes = parse_targets(text, ids.at(own));
             if (step[copy] == 0) {
                 say(copy, "key 57 30000");  // Space, held to the end
                 say(copy, "key 20");        // T: the targeting mode, from enemy ships to friendly ones
-                before[copy] = changes.size();
                 step[copy] = 1;
                 continue;
             }
-            if (std::any_of(changes.begin() + static_cast<std::ptrdiff_t>(before[copy]), changes.end(),
-                            [&](const TargetChange& c) { return c.target != ids.at(enemy); })) {
+            const std::vector<TargetChange> changes = parse_targets(text, ids.at(own));
+            if (target_off(changes, ids.at(enemy)) != changes.end()) {
                 say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
                 step[copy] = 2;
             }
@@ -1024,8 +1028,8 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
     // The player whose wing was beaten.
     const std::string lost = result.rfind("Blue wins", 0) == 0 ? "Guest" : "Host";
-    // Each copy's own ship, as that copy printed it: once T took the target off the enemy player,
-    // keypad * put it back.
+    // Each copy's own ship, as that copy printed it: once T had the auto-targeting take the target
+    // from the enemy player to a friendly ship, keypad * put it back.
     for (const char* copy : {"host", "guest"}) {
         const auto [own, enemy] = ownAndEnemy(copy);
         const std::map<std::string, unsigned> ids = ship_ids(parse_ships(read_file(out(copy))));
@@ -1038,9 +1042,7 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
             std::snprintf(one, sizeof one, " %08x at %u;", c.target, c.at);
             shown += one;
         }
-        ASSERT_LE(before[copy], changes.size()) << copy;
-        const auto off = std::find_if(changes.begin() + static_cast<std::ptrdiff_t>(before[copy]), changes.end(),
-                                      [&](const TargetChange& c) { return c.target != ids.at(enemy); });
+        const auto off = target_off(changes, ids.at(enemy));
         ASSERT_TRUE(off != changes.end()) << copy << ": T never took the target off " << enemy << "; " << shown;
         EXPECT_TRUE(std::any_of(off, changes.end(), [&](const TargetChange& c) { return c.target == ids.at(enemy); }))
             << copy << ": keypad * did not target " << enemy << "; " << shown;
