@@ -83,6 +83,83 @@ ShipLog parse_ships(const std::string& text)
     return log;
 }
 
+// The hits a copy counted on a ship from one attacker: "hits PERIOD ID by B damage D in N", the
+// copy's count so far at that print (a ship's own copy resolves the hits on it). `first` is the
+// first print that counted any.
+struct HitCount {
+    unsigned first = 0;
+    int parts = 0;
+    double damage = 0.0;
+};
+// By ship id, then by attacker id (both as printed).
+using HitLog = std::map<std::string, std::map<std::string, HitCount>>;
+
+HitLog parse_hits(const std::string& text)
+{
+    HitLog log;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("hits ", 0) != 0) {
+            continue;
+        }
+        std::istringstream f(line.substr(5));
+        unsigned period = 0;
+        std::string id, by, word;
+        HitCount h;
+        if (!(f >> period >> id >> word >> by >> word >> h.damage >> word >> h.parts)) {
+            continue;
+        }
+        HitCount& seen = log[id][by];
+        h.first = seen.parts == 0 ? period : seen.first;
+        seen = h;
+    }
+    return log;
+}
+
+// The network id of each ship by its name, as the prints last named it.
+std::map<std::string, unsigned> ship_ids(const ShipLog& log)
+{
+    std::map<std::string, unsigned> ids;
+    for (const auto& [period, seen] : log) {
+        for (const auto& [id, s] : seen) {
+            ids[s.name] = static_cast<unsigned>(std::stoul(id, nullptr, 16));
+        }
+    }
+    return ids;
+}
+
+// A change of the player's target ship as its copy printed it at that frame: "target at MS ID
+// TARGET" (network time, the player's ship, its new target; 0 for none).
+struct TargetChange {
+    unsigned at = 0;
+    unsigned target = 0;
+};
+
+std::vector<TargetChange> parse_targets(const std::string& text, unsigned ship)
+{
+    std::vector<TargetChange> changes;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream f(line);
+        std::string word, at;
+        unsigned id = 0;
+        TargetChange c;
+        if (f >> word >> at >> c.at >> std::hex >> id >> c.target && word == "target" && id == ship) {
+            changes.push_back(c);
+        }
+    }
+    return changes;
+}
+
+// The first change that took the target from the enemy to another ship, or the end.
+std::vector<TargetChange>::const_iterator target_off(const std::vector<TargetChange>& changes, unsigned enemy)
+{
+    const auto on = std::find_if(changes.begin(), changes.end(), [enemy](const TargetChange& c) { return c.target == enemy; });
+    return std::find_if(on, changes.end(), [enemy](const TargetChange& c) { return c.target != 0 && c.target != enemy; });
+}
+
 // The text after the first occurrence of the marker, to the end of its line.
 std::string line_after(const std::string& text, const std::string& marker)
 {
@@ -872,45 +949,68 @@ TEST_F(LobbyProcesses, EscapeLeavesTheConnectingPage)
 }
 
 // Two players in the lobby's ship, the escort TVS Kite, do what the README says and nothing else:
-// keypad * at the start targets the enemy player straight ahead (its ship carries its player's
-// name), and Space fires. The game ends on both copies with the same result, a wing beaten for
-// having lost its player, within two minutes of the network clock from the start, and both leave
-// space by themselves.
+// keypad * targets the enemy player straight ahead (its ship carries its player's name), and Space
+// held fires the phasers, which reach it from where they stand. The game ends on both copies with
+// the same result, a wing beaten for having lost its player, within two minutes of the network
+// clock from the start, and both leave space by themselves.
+// The HUD's auto-targeting (on unless the options turn it off, which a network game cannot) has
+// the nearest enemy targeted from the start, and keeps to the targeting mode: each player first
+// turns the mode to friendly ships with T, so that the auto-targeting takes the target off the
+// enemy player, then presses keypad *, which targets the nearest enemy whatever the mode: the
+// target goes back to the enemy player, as in friendly mode only keypad * can do.
+// The raiders go for the players as well, and a raider's hit through the shield the other player
+// wore down is what ends a player's ship as often as not; what Space adds shows in the hits each
+// ship took (counted on its own copy, which resolves them): the first came from the other player's
+// phasers, before any raider's, and more followed. The Kite's only guns face forward and its
+// crew's gunner keeps to the other arcs, so without Space neither player hits the other.
 TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
 {
     ASSERT_TRUE(startPair(*this));
     // In flight, once a copy holds both players' ships (its prints name them after the players):
-    // keypad * once, then Space held, again every ten seconds, until both ended.
-    std::map<std::string, bool> targeted;
-    std::map<std::string, unsigned> pressedAt;  // the copy's last print period when keypad * went
+    // Space, held to the end, and T; once its target lines show the target off the enemy player,
+    // keypad *.
+    std::map<std::string, int> step;  // 0 waiting for the players, 1 T pressed, 2 keypad * pressed
+    const auto ownAndEnemy = [](const std::string& copy) {
+        return copy == "host" ? std::make_pair(std::string("Host"), std::string("Guest"))
+                              : std::make_pair(std::string("Guest"), std::string("Host"));
+    };
     bool ended = false;
-    for (int tick = 0; tick < 400 && !ended; ++tick) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(400);
+    while (!ended && std::chrono::steady_clock::now() < until) {
         ended = true;
         for (const char* copy : copies_) {
             if (!read_file(rc(copy)).empty()) {
                 continue;
             }
             ended = false;
-            if (!targeted[copy]) {
-                const ShipLog ships = parse_ships(read_file(out(copy)));
-                const auto player = [](const auto& s) { return s.second.name == "Host" || s.second.name == "Guest"; };
-                if (!ships.empty() &&
-                    std::count_if(ships.rbegin()->second.begin(), ships.rbegin()->second.end(), player) == 2) {
-                    say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
-                    say(copy, "key 57 570");
-                    targeted[copy] = true;
-                    pressedAt[copy] = ships.rbegin()->first;
-                }
-            } else if (tick % 10 == 0) {
-                say(copy, "key 57 570");  // Space, held most of the next ten seconds
+            if (step[copy] == 2) {
+                continue;
+            }
+            const std::string text = read_file(out(copy));
+            const std::map<std::string, unsigned> ids = ship_ids(parse_ships(text));
+            const auto [own, enemy] = ownAndEnemy(copy);
+            if (ids.count(own) == 0 || ids.count(enemy) == 0) {
+                continue;
+            }
+            if (step[copy] == 0) {
+                say(copy, "key 57 30000");  // Space, held to the end
+                say(copy, "key 20");        // T: the targeting mode, from enemy ships to friendly ones
+                step[copy] = 1;
+                continue;
+            }
+            const std::vector<TargetChange> changes = parse_targets(text, ids.at(own));
+            if (target_off(changes, ids.at(enemy)) != changes.end()) {
+                say(copy, "key 55");  // keypad *: the nearest enemy, the enemy player ahead
+                step[copy] = 2;
             }
         }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     ASSERT_TRUE(ended) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
     const std::string host_log = read_file(dbg("host"));
     const std::string guest_log = read_file(dbg("guest"));
-    EXPECT_TRUE(targeted["host"] && targeted["guest"]);
+    EXPECT_EQ(step["host"], 2);
+    EXPECT_EQ(step["guest"], 2);
     EXPECT_EQ(read_file(rc("host")), "0\n") << err_tail("host");
     EXPECT_EQ(read_file(rc("guest")), "0\n") << err_tail("guest");
     // The chat named the enemy player ahead.
@@ -926,30 +1026,50 @@ TEST_F(NetworkGame, TwoPlayersWithTheReadmeControlsFinishTheGame)
     EXPECT_LE(seconds, 120) << host_log;
     EXPECT_NE(host_log.find("netbattle: left space"), std::string::npos) << host_log;
     EXPECT_NE(guest_log.find("netbattle: left space"), std::string::npos) << guest_log;
-    // Each copy's own ship, as that copy printed it: its target a second after keypad * is the
-    // enemy player's ship.
+    // The player whose wing was beaten.
+    const std::string lost = result.rfind("Blue wins", 0) == 0 ? "Guest" : "Host";
+    // Each copy's own ship, as that copy printed it: once T had the auto-targeting take the target
+    // from the enemy player to a friendly ship, keypad * put it back.
     for (const char* copy : {"host", "guest"}) {
-        const bool isHost = copy == std::string("host");
-        const std::string own = isHost ? "Host" : "Guest";
-        const std::string enemy = isHost ? "Guest" : "Host";
-        const ShipLog ships = parse_ships(read_file(out(copy)));
-        std::map<std::string, unsigned> ids;
-        for (const auto& [period, seen] : ships) {
-            for (const auto& [id, s] : seen) {
-                ids[s.name] = static_cast<unsigned>(std::stoul(id, nullptr, 16));
-            }
-        }
+        const auto [own, enemy] = ownAndEnemy(copy);
+        const std::map<std::string, unsigned> ids = ship_ids(parse_ships(read_file(out(copy))));
         ASSERT_EQ(ids.count(enemy), 1u) << copy;
-        const ShipState* aimed = nullptr;
-        for (const auto& [period, seen] : ships) {
-            for (const auto& [id, s] : seen) {
-                if (aimed == nullptr && s.name == own && period >= pressedAt[copy] + 2 && s.alive != 0) {
-                    aimed = &s;
-                }
-            }
+        ASSERT_EQ(ids.count(own), 1u) << copy;
+        const std::vector<TargetChange> changes = parse_targets(read_file(out(copy)), ids.at(own));
+        std::string shown = "its targets:";
+        for (const TargetChange& c : changes) {
+            char one[40];
+            std::snprintf(one, sizeof one, " %08x at %u;", c.target, c.at);
+            shown += one;
         }
-        ASSERT_NE(aimed, nullptr) << copy << ": no print of its ship after keypad *";
-        EXPECT_EQ(aimed->target, ids[enemy]) << copy << ": the target after keypad * is not " << enemy;
+        const auto off = target_off(changes, ids.at(enemy));
+        ASSERT_TRUE(off != changes.end()) << copy << ": T never took the target off " << enemy << "; " << shown;
+        EXPECT_TRUE(std::any_of(off, changes.end(), [&](const TargetChange& c) { return c.target == ids.at(enemy); }))
+            << copy << ": keypad * did not target " << enemy << "; " << shown;
+        // The hits its own ship took, by attacker: the enemy player's first, and at least two.
+        char enemyId[9];
+        std::snprintf(enemyId, sizeof enemyId, "%08x", ids.at(enemy));
+        char ownId[9];
+        std::snprintf(ownId, sizeof ownId, "%08x", ids.at(own));
+        const HitLog hits = parse_hits(read_file(out(copy)));
+        const auto took = hits.find(ownId);
+        std::string all = "hits taken by attacker:";
+        for (const auto& [by, h] : took != hits.end() ? took->second : std::map<std::string, HitCount>()) {
+            all += " " + by + " " + std::to_string(h.parts) + " from print " + std::to_string(h.first) + ";";
+        }
+        const auto fromEnemy = took != hits.end() ? took->second.find(enemyId) : std::map<std::string, HitCount>::const_iterator();
+        if (took == hits.end() || fromEnemy == took->second.end()) {
+            ADD_FAILURE() << copy << ": " << own << "'s ship took no hit from " << enemy << " (" << enemyId << ")"
+                          << (lost == own ? ", and lost" : "") << "; " << all;
+            continue;
+        }
+        EXPECT_GE(fromEnemy->second.parts, 2) << copy << ": " << own << "'s ship, " << all;
+        for (const auto& [by, h] : took->second) {
+            EXPECT_TRUE(by == enemyId || h.first > fromEnemy->second.first)
+                << copy << ": " << own << "'s ship was hit by another before " << enemy << " (" << enemyId << "); " << all;
+        }
+        std::fprintf(stderr, "NetworkGame: %s's ship took %.0f damage in %d hits from %s%s\n", own.c_str(),
+                     fromEnemy->second.damage, fromEnemy->second.parts, enemy.c_str(), lost == own ? ", and lost" : "");
     }
     std::fprintf(stderr, "NetworkGame: %s after %d s\n", result.c_str(), seconds);
 }

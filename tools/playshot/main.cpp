@@ -25,7 +25,12 @@
 //                  network clock, every ship's network id, name, position, hull and shields, its
 //                  target ship and the ship that last hit it (network ids, 0 for none) on standard
 //                  output ("ships PERIOD at MS ..."), each followed by the ship's nose direction in
-//                  world axes ("facing PERIOD ID X Y Z"), so that two copies can be compared
+//                  world axes ("facing PERIOD ID X Y Z"), so that two copies can be compared;
+//                  then the hits each ship took on this copy so far, by the ship that dealt them
+//                  ("hits PERIOD ID by ID damage D in N": D their damage to shields and hull, N
+//                  its parts, one for a shield's share of a hit and one for the hull's; a ship's
+//                  own copy resolves the hits on it, the others count none); and at every
+//                  frame that changes the player's target ship, "target at MS ID TARGET"
 // --input FILE     input given while the game runs: the lines another program appends to FILE,
 //                  read a few times a second, each acting from the next request as its switch
 //                  would ("click X Y", "key CODE [HOLD]", "shot FILE"; "quit" ends the run as the
@@ -52,6 +57,7 @@
 #include "game/ship/shield.h"
 #include "game/ship/resource.h"
 #include "game/ship/ship.h"
+#include "game/ship/ship_callbacks.h"
 #include "game/ship/ship_target.h"
 #include "game/shell/main.h"
 #include "game/station/station.h"
@@ -75,6 +81,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -255,6 +262,60 @@ bool save_shown_picture(const std::string& name)
     return true;
 }
 
+// The hits each ship took on this copy, by the ship that dealt them (network ids, 0 for none),
+// as the damage callbacks hear them: their damage (shield charge paid and hull damage) and its
+// parts. Only a ship's owner resolves the hits on it, so only its copy counts them.
+struct Hits {
+    uint32_t ship;
+    uint32_t by;
+    double damage;
+    int count;
+};
+Hits g_hits[64];
+int g_hit_count = 0;
+
+void count_hit(Ship* ship, int /*type*/, float amount, Ship* attacker)
+{
+    if (ship == nullptr || ship->netId == 0 || !(amount > 0.0f)) {
+        return;
+    }
+    const uint32_t by = attacker != nullptr ? attacker->netId : 0u;
+    Hits* h = g_hits;
+    while (h < g_hits + g_hit_count && (h->ship != ship->netId || h->by != by)) {
+        ++h;
+    }
+    if (h == g_hits + g_hit_count) {
+        if (g_hit_count == static_cast<int>(std::size(g_hits))) {
+            return;
+        }
+        *h = Hits{ship->netId, by, 0.0, 0};
+        ++g_hit_count;
+    }
+    h->damage += static_cast<double>(amount);
+    ++h->count;
+}
+
+// Every change of the player's target ship, at the frame it happens: "target at MS ID TARGET"
+// (network time and ids, 0 for none), so that a test tells a key's target from the ones the
+// auto-targeting picks seconds apart.
+void print_player_target()
+{
+    static uint32_t shown = 0;
+    static uint32_t shownFor = 0;
+    const Ship* player = shipGetPlayer();
+    if (player == nullptr || player->netId == 0) {
+        return;
+    }
+    const Ship* target = player->targetKind == kTargetShip ? static_cast<const Ship*>(player->target) : nullptr;
+    const uint32_t id = target != nullptr ? target->netId : 0u;
+    if (id != shown || player->netId != shownFor) {
+        shown = id;
+        shownFor = player->netId;
+        std::printf("target at %u %08x %08x\n", netGetTime(), player->netId, id);
+        std::fflush(stdout);
+    }
+}
+
 // The ships of a running network game at each new period of the network clock: the period's
 // number and the network time of the print, then one line a ship, network id first.
 void print_ships()
@@ -263,12 +324,16 @@ void print_ships()
     if (g_options.ships_ms <= 0 || netIsMultiplayer() == 0 || netGetGamePhase() < 4) {
         return;
     }
+    print_player_target();
     const uint32_t now = netGetTime();
     const uint32_t period = now / static_cast<uint32_t>(g_options.ships_ms);
     if (period == last) {
         return;
     }
     last = period;
+    // Once a print: the ship module's start clears its callbacks.
+    shipRemoveDamageCallback(count_hit);
+    shipAddDamageCallback(count_hit);
     for (Ship* ship = shipNext(nullptr); ship != nullptr; ship = shipNext(ship)) {
         if (ship->netId == 0 || ship->model == nullptr) {
             continue;
@@ -288,6 +353,9 @@ void print_ships()
         const Mat3& m = ship->model->orientation;
         std::printf("facing %u %08x %.3f %.3f %.3f\n", period, ship->netId, static_cast<double>(m.m[0][2]),
                     static_cast<double>(m.m[1][2]), static_cast<double>(m.m[2][2]));
+    }
+    for (const Hits* h = g_hits; h < g_hits + g_hit_count; ++h) {
+        std::printf("hits %u %08x by %08x damage %.1f in %d\n", period, h->ship, h->by, h->damage, h->count);
     }
     std::fflush(stdout);
 }
