@@ -18,7 +18,10 @@
 ; left the game (callback 4), counts as a lost ship; every copy takes that player's ship out of
 ; its space (nobody flies it any more). Each loss goes to every copy as callback 1
 ; ("Blue B Red R", the enemy ships each wing destroyed). A wing whose players' ships are all gone
-; is beaten (its raiders cannot hold the border alone); with the kills goal of the game's settings
+; is beaten (its raiders cannot hold the border alone); the host orders the players' losses by the
+; network time they happened on their own machines, not by when it heard of them, and gives the
+; result 1.5 s after the first wing was beaten: two wings beaten within half a second of each other
+; (one volley) draw ("each wing has no players left"). With the kills goal of the game's settings
 ; the first wing to destroy that many enemy ships wins, and with the time limit the score when the
 ; time is up decides. The host sends the result, why, and the final score (callback 3 Blue won, 5
 ; Red won, 6 a draw); every copy shows it in the HUD as the game's end, leaves space five seconds
@@ -40,8 +43,14 @@
 ;   38 the network time of the start, ms (host)     39, 40 the players counted and the slot looked at (rank, enemies)
 ;   41 the enemy players' names (enemies)  42, 43 the raider looked at and its pick (orders, host)
 ;   44 the network time the raiders were made, ms (host)
+;   45, 46 the network time Blue's and Red's last player's ship was lost, ms, 0 while it has one (host)
+;   47 the time the first wing was beaten (settle, host)     48 the time of the local ship's loss
 .entry
     set_global_base
+    push 0
+    push 0
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -262,6 +271,18 @@ flying:
     push 0
     callproc orders
     pop
+    push 0
+    callproc settle
+    pop
+    ; The goals wait while a beaten wing's result settles: its end came first.
+    push @ordered
+    push 45
+    fetch_global
+    push 46
+    fetch_global
+    op_add
+    op_not
+    jump_if_zero
     push 0
     callproc goal
     pop
@@ -962,38 +983,62 @@ found:
     push 0
     leave
 
-; The local player's ship is gone: every copy hears it, the host counts it.
+; The local player's ship is gone: every copy hears it, the host counts it. The callback's text
+; is the network time of the loss (ms), the time the host orders the wings' ends by.
 .proc ownlost 1
     push_base
+    getNetTime
+    push 48
+    store_global
     push "netbattle: player "
     push 0
     fetch_global
     op_add
-    push " lost its ship"
+    push " lost its ship at "
+    op_add
+    push 48
+    fetch_global
     op_add
     debug
     push 65535
     push 2
     push 0.0
-    push "lost"
+    push ""
+    push 48
+    fetch_global
+    op_add
     netCallback
     push 0
     leave
 
-; Callback 2 (id, player, sent, due, text): a player's ship died, on the host a loss of its wing.
+; Callback 2 (id, player, sent, due, text): a player's ship died, on the host a loss of its wing at
+; the time the text gives (the time the callback was sent when the text is no time).
 .proc playerlost 5
     push_base
     push 1
     fetch
-    push 1
+    push 4
+    fetch
+    atoi
+    dup
+    push 0
+    op_equal
+    push @pltime
+    swap
+    jump_if_zero
+    pop
+    push 2
+    fetch
+pltime:
+    push 2
     callproc drop
     pop
     push 0
     leave
 
-; drop ID: the player leaves the fight (its ship died or its connection is gone); counted once,
-; and not after the result.
-.proc drop 1
+; drop ID TIME: the player leaves the fight (its ship died or its connection is gone) at that
+; network time (ms); counted once, and not after the result.
+.proc drop 2
     push_base
     push @done
     push 7
@@ -1035,10 +1080,181 @@ found:
     op_sub
     swap
     store_global
+    dup
     push 1
     callproc loss
     pop
+    push 1
+    fetch
+    push 2
+    callproc beaten
+    pop
 done:
+    push 0
+    leave
+
+; beaten WING TIME (host): a wing whose players' ships are all gone is beaten at that time, the
+; loss of its last one. The result waits (see settle): the other wing may have lost its last one
+; at the same moment on another machine, and that news is still on its way.
+.proc beaten 2
+    push_base
+    push @bdone
+    push 0
+    fetch
+    push 2
+    op_add
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push @bdone
+    push 0
+    fetch
+    push 45
+    op_add
+    fetch_global
+    push 0
+    op_equal
+    jump_if_zero
+    push 1
+    fetch
+    push 0
+    fetch
+    push 45
+    op_add
+    store_global
+    push "netbattle: "
+    push 0
+    fetch
+    push 1
+    callproc wingname
+    op_add
+    push " beaten at "
+    op_add
+    push 1
+    fetch
+    op_add
+    debug
+bdone:
+    push 0
+    leave
+
+; settle (host, each pass of the flight loop): the result once the first wing was beaten 1.5 s
+; ago on the network clock. Each machine tells of its own player's loss: the host knows of its own
+; at once and of the others' a trip later, and a raider's hit lands a trip later on a ship of
+; another machine than on the host's own, so the order of arrival would hand every close finish to
+; the other machines' wings. Instead the losses are ordered by when they happened: the wing beaten
+; first loses, and wings beaten within half a second of each other (the same volley) draw.
+.proc settle 0
+    push_base
+    critical_start
+    push @stdone
+    push 8
+    fetch_global
+    op_not
+    jump_if_zero
+    ; [47]: the time the first wing was beaten, Red's when it is beaten and Blue's is not earlier.
+    push 45
+    fetch_global
+    push 47
+    store_global
+    push @stfirst
+    push 46
+    fetch_global
+    push 0
+    op_equal
+    op_not
+    push 45
+    fetch_global
+    push 0
+    op_equal
+    push 46
+    fetch_global
+    push 45
+    fetch_global
+    op_less_than
+    op_add
+    op_mul
+    jump_if_zero
+    push 46
+    fetch_global
+    push 47
+    store_global
+stfirst:
+    push @stdone
+    push 47
+    fetch_global
+    jump_if_zero
+    push @stdone
+    getNetTime
+    push 47
+    fetch_global
+    op_sub
+    push 1500
+    op_less_than
+    op_not
+    jump_if_zero
+    push @stone
+    push 45
+    fetch_global
+    push 0
+    op_equal
+    op_not
+    push 46
+    fetch_global
+    push 0
+    op_equal
+    op_not
+    op_mul
+    push 45
+    fetch_global
+    push 46
+    fetch_global
+    op_sub
+    push 500
+    op_greater_than
+    op_not
+    op_mul
+    push 46
+    fetch_global
+    push 45
+    fetch_global
+    op_sub
+    push 500
+    op_greater_than
+    op_not
+    op_mul
+    jump_if_zero
+    push 2
+    push "each wing has no players left"
+    push 2
+    callproc finish
+    pop
+    push @stdone
+    jmp
+stone:
+    push @stred
+    push 47
+    fetch_global
+    push 45
+    fetch_global
+    op_equal
+    jump_if_zero
+    push 1
+    push "Blue has no players left"
+    push 2
+    callproc finish
+    pop
+    push @stdone
+    jmp
+stred:
+    push 0
+    push "Red has no players left"
+    push 2
+    callproc finish
+    pop
+stdone:
+    critical_done
     push 0
     leave
 
@@ -1060,7 +1276,8 @@ done:
     jump_if_zero
     push 1
     fetch
-    push 1
+    getNetTime
+    push 2
     callproc drop
     pop
     push 1
@@ -1080,7 +1297,8 @@ second:
     jump_if_zero
     push 0
     fetch
-    push 1
+    getNetTime
+    push 2
     callproc drop
     pop
     push 0
@@ -1160,9 +1378,9 @@ notmine:
     push 0
     leave
 
-; loss WING (host): a ship of the wing lost; the score goes to every copy, and the result once
-; the wing has no player's ship left. Once the result went out the score stands: later losses
-; (a raider still firing, a player leaving) change nothing.
+; loss WING (host): a ship of the wing lost; the score goes to every copy (a wing left without
+; players is beaten by drop). Once the result went out the score stands: later losses (a raider
+; still firing, a player leaving) change nothing.
 .proc loss 1
     push_base
     push @sent
@@ -1187,44 +1405,14 @@ notmine:
     push 0
     callproc score
     netCallback
-    push @sent
-    push 8
-    fetch_global
-    push 0
-    op_equal
-    jump_if_zero
-    push @sent
-    push 0
-    fetch
-    push 2
-    op_add
-    fetch_global
-    push 0
-    op_greater_than
-    push 0
-    op_equal
-    jump_if_zero
-    ; The wing beaten: the other one wins.
-    push 1
-    push 0
-    fetch
-    op_sub
-    push 0
-    fetch
-    push 1
-    callproc wingname
-    push " has no players left"
-    op_add
-    push 2
-    callproc finish
-    pop
 sent:
     push 0
     leave
 
 ; finish WINNER WHY (host): the result to every copy, once: callback 3 when Blue (0) won, 5 when
-; Red (1) won, 6 for a draw (2), with the winner, why ("Red has no players left", "5 kills", "time
-; is up") and the final score: "Blue wins (Red has no players left), Blue 1 Red 2".
+; Red (1) won, 6 for a draw (2), with the winner, why ("Red has no players left", "each wing has no
+; players left", "5 kills", "time is up") and the final score: "Blue wins (Red has no players left),
+; Blue 1 Red 2".
 .proc finish 2
     push_base
     push @fdone
@@ -1492,7 +1680,9 @@ lgguest:
     jump_if_zero
     push 1
     fetch
-    push 1
+    push 2
+    fetch
+    push 2
     callproc drop
     pop
 lgdone:

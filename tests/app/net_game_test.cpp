@@ -1121,15 +1121,27 @@ std::map<std::string, Approach> raider_approaches(const ShipLog& log, const std:
     return approaches;
 }
 
+// The network time (ms) at which the copy's own player's ship was lost, as its log says ("netbattle:
+// player N lost its ship at T"); -1 when it was not lost.
+long long lost_at(const std::string& log)
+{
+    const std::string at = line_after(log, " lost its ship at ");
+    return at.empty() ? -1 : std::atoll(at.c_str());
+}
+
 }  // namespace
 
-// The same two copies with the same input (none) play twice, the host Blue (the lobby's teams) and
-// then the host Red (its TEAM column stepped behind the guest's). The host flies the raiders of
-// both wings, and both pairs go for the enemy player alike: in both set-ups every raider is sent at
-// the enemy player's ship and closes in on it (by 500 of the 4700 between them at least), whichever
-// machine owns that ship, and all four are sent in the same pass of the once-a-second orders (their
-// first prints aimed at the player lie within 1.5 s of each other). The players' own gunners fire at each other meanwhile, so the game may
-// end before a pair is in range.
+// The same two copies with the same input (both players target the nearest enemy and fire, as the
+// README says) play to the end twice, the host Blue (the lobby's teams) and then the host Red (its
+// TEAM column stepped behind the guest's). The host flies the raiders of both wings, and both pairs
+// go for the enemy player alike: in both set-ups every raider is sent at the enemy player's ship
+// and closes in on it (by 500 of the 4700 between them at least), whichever machine owns that
+// ship, all four are sent in the same pass of the once-a-second orders (their first prints aimed at
+// the player lie within 1.5 s of each other), and each player's ship is hit by a raider of the
+// other wing. The mirrored fight often ends with both players' ships lost in one volley, and the
+// result follows when each was lost on the network clock, not which news reached the host first
+// (the host's own loss always does): the wing whose player was lost first is beaten, and losses
+// within half a second of each other are a draw.
 TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
 {
     const struct {
@@ -1138,6 +1150,8 @@ TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
     } setups[] = {{"", "Blue"}, {"319 66 319 66", "Red"}};
     const char* const raiders[] = {"Blue Raider 1", "Blue Raider 2", "Red Raider 1", "Red Raider 2"};
     constexpr double kClosedIn = 500.0;
+    constexpr long long kSameVolleyMs = 500;
+    std::string results;
     for (const auto& setup : setups) {
         SCOPED_TRACE(std::string("host ") + setup.hostWing);
         if (setup.hostClicks[0] != '\0') {
@@ -1148,41 +1162,91 @@ TEST_F(NetworkGame, BothWingsRaidersFightWhoeverHosts)
         ASSERT_TRUE(startPair(*this, 1, setup.hostClicks));
         const std::string hostLine = std::string("netbattle: player 0 in TVS Kite for ") + setup.hostWing;
         ASSERT_TRUE(wait_for(dbg("host"), hostLine, 120)) << read_file(dbg("host"));
-        const bool hostBlue = setup.hostWing == std::string("Blue");
-        const std::string bluePlayer = hostBlue ? "Host" : "Guest";
-        const std::string redPlayer = hostBlue ? "Guest" : "Host";
-        std::map<std::string, Approach> approaches;
-        const auto closedIn = [&approaches, &raiders] {
-            return std::all_of(std::begin(raiders), std::end(raiders), [&approaches](const char* r) {
-                const auto a = approaches.find(r);
-                return a != approaches.end() && a->second.least <= a->second.first - kClosedIn;
-            });
-        };
-        for (int second = 0; second < 120 && !closedIn(); ++second) {
-            std::this_thread::sleep_for(std::chrono::seconds(1));
-            approaches = raider_approaches(parse_ships(read_file(out("host"))), bluePlayer, redPlayer);
-            if (!read_file(rc("host")).empty()) {
-                break;
+        // Both fly as in flyToTheEnd until the host has the result; then both end at once.
+        bool over = false;
+        for (int tick = 0; tick < 300 && !over; ++tick) {
+            for (const char* copy : copies_) {
+                if (read_file(dbg(copy)).find("netbattle: player ") == std::string::npos) {
+                    continue;
+                }
+                if (tick % 4 == 0) {
+                    say(copy, "key 55");  // keypad *: the nearest enemy
+                }
+                if (tick % 10 == 0) {
+                    say(copy, "key 57 570");  // Space, held most of the next ten seconds
+                }
             }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            over = read_file(dbg("host")).find("netbattle: over: ") != std::string::npos ||
+                   !read_file(rc("host")).empty();
         }
-        for (const char* copy : {"host", "guest"}) {
+        ASSERT_TRUE(wait_for(dbg("guest"), "netbattle: over: ", 30)) << read_file(dbg("guest"));
+        for (const char* copy : copies_) {
             say(copy, "quit");
         }
         ASSERT_TRUE(wait_ended(300)) << read_file(dbg("host")) << "\n----\n" << read_file(dbg("guest"));
+        const std::string hostLog = read_file(dbg("host"));
+        const std::string guestLog = read_file(dbg("guest"));
+        const std::string result = line_after(hostLog, "netbattle: over: ");
+        ASSERT_FALSE(result.empty()) << hostLog;
+        EXPECT_EQ(line_after(guestLog, "netbattle: over: "), result) << guestLog;
+
+        // The raiders, from the host's prints (the host flies them).
+        const bool hostBlue = setup.hostWing == std::string("Blue");
+        const std::string bluePlayer = hostBlue ? "Host" : "Guest";
+        const std::string redPlayer = hostBlue ? "Guest" : "Host";
+        const std::map<std::string, Approach> approaches =
+            raider_approaches(parse_ships(read_file(out("host"))), bluePlayer, redPlayer);
         unsigned firstSent = ~0u, lastSent = 0;
         for (const char* raider : raiders) {
-            const Approach& a = approaches[raider];
-            if (a.first >= 0.0) {
-                firstSent = std::min(firstSent, a.sentAt);
-                lastSent = std::max(lastSent, a.sentAt);
-            }
-            EXPECT_GE(a.first, 0.0) << raider << " never sent at the enemy player\n" << read_file(dbg("host"));
+            const auto found = approaches.find(raider);
+            ASSERT_NE(found, approaches.end()) << raider << " never sent at the enemy player\n" << hostLog;
+            const Approach& a = found->second;
+            firstSent = std::min(firstSent, a.sentAt);
+            lastSent = std::max(lastSent, a.sentAt);
             EXPECT_LE(a.least, a.first - kClosedIn) << raider << " did not close in: from " << a.first << " to "
                                                     << a.least << "\n" << read_file(out("host"));
         }
         EXPECT_LE(lastSent - firstSent, 1500u) << "raiders sent from " << firstSent << " to " << lastSent
                                                << " ms\n" << read_file(out("host"));
+        // Each player's ship, on its own copy, was hit by a raider of the other wing.
+        for (const char* copy : copies_) {
+            const std::string own = copy == std::string("host") ? "Host" : "Guest";
+            const ShipLog ships = parse_ships(read_file(out(copy)));
+            std::map<unsigned, std::string> names;
+            for (const auto& [period, seen] : ships) {
+                for (const auto& [id, s] : seen) {
+                    names[static_cast<unsigned>(std::stoul(id, nullptr, 16))] = s.name;
+                }
+            }
+            const std::string enemyRaider = (own == bluePlayer ? "Red" : "Blue") + std::string(" Raider ");
+            bool hit = false;
+            for (const auto& [period, seen] : ships) {
+                for (const auto& [id, s] : seen) {
+                    hit = hit || (s.name == own && names[s.by].rfind(enemyRaider, 0) == 0);
+                }
+            }
+            EXPECT_TRUE(hit) << own << " was never hit by a " << enemyRaider << "\n" << read_file(out(copy));
+        }
+
+        // The result follows the losses' times on the network clock.
+        const long long hostLost = lost_at(hostLog);
+        const long long guestLost = lost_at(guestLog);
+        ASSERT_TRUE(hostLost >= 0 || guestLost >= 0) << result << "\n" << hostLog << "\n----\n" << guestLog;
+        std::string expected;
+        if (hostLost >= 0 && guestLost >= 0 && std::llabs(hostLost - guestLost) <= kSameVolleyMs) {
+            expected = "Draw (each wing has no players left)";
+        } else {
+            const bool hostFirst = guestLost < 0 || (hostLost >= 0 && hostLost < guestLost);
+            const std::string beaten = hostFirst == hostBlue ? "Blue" : "Red";
+            expected = (beaten == "Blue" ? "Red" : "Blue") + std::string(" wins (") + beaten + " has no players left)";
+        }
+        EXPECT_EQ(result.substr(0, expected.size()), expected)
+            << "the host's player lost at " << hostLost << ", the guest's at " << guestLost << " (ms)";
+        results += std::string(results.empty() ? "" : "; ") + "host " + setup.hostWing + ": " + result +
+                   " (host lost at " + std::to_string(hostLost) + ", guest at " + std::to_string(guestLost) + ")";
     }
+    std::fprintf(stderr, "NetworkGame: %s\n", results.c_str());
 }
 
 // The two players' ships stand nose to nose from the moment each copy shows them: on both copies,
