@@ -105,7 +105,6 @@ SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
     return sprite;
 }
 
-// The camera of the current view in world space; false without one.
 // The depth bias that draws a picture standing at camera-space z as if it stood `ahead` nearer.
 float depthBiasAhead(float z, float ahead)
 {
