@@ -2,7 +2,9 @@
 
 #include "engine/d3d.h"
 #include "engine/d3d_frame.h"
+#include "engine/light.h"
 #include "engine/object.h"
+#include "engine/poly.h"
 #include "engine/sprite.h"
 #include "engine/math.h"
 #include "engine/viewport.h"
@@ -28,6 +30,10 @@ constexpr float kHaloOpacity = 0.5f;
 // The glow is drawn just in front of the sun's near side, so the disc never shows through it and
 // what lies between the camera and the sun stays in front.
 constexpr float kDepthAhead = 1.05f;
+// A picture's depth for a camera-space z is 32767 - kDepthScale / z; its depth bias counts in
+// those units, not in world units.
+constexpr float kDepthScale = 4194176.0f;
+constexpr float kMostDepthBias = 32767.0f;
 // The most the picture grows as the camera nears the sun (at 1.008 radii from its centre).
 constexpr float kMostScale = 8.0f;
 
@@ -99,18 +105,32 @@ SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
     return sprite;
 }
 
-// The camera of the current view in world space; false without one.
-bool camera_position(Vec3* out)
+// The depth bias that draws a picture standing at camera-space z as if it stood `ahead` nearer.
+float depthBiasAhead(float z, float ahead)
+{
+    const float front = z - ahead;
+    if (!(z > 0.0f) || !(front > 1.0f)) {
+        return kMostDepthBias;
+    }
+    return std::min(kMostDepthBias, kDepthScale * (1.0f / front - 1.0f / z));
+}
+
+// A world point in the camera space of the current view, as pictures are placed; false without a
+// camera.
+bool camera_space(const Vec3& world, Vec3* out)
 {
     const Object3D* camera = viewportGetCamera(viewportGetCurrent());
     if (camera == nullptr) {
         return false;
     }
-    *out = camera->position;
+    Vec3 p = world;
     if (camera->parent != nullptr) {
-        matTransform(*out, camera->parent->orientation, camera->position);
-        vecAddTo(*out, camera->parent->position);
+        Vec3 rel = p;
+        vecSubtract(rel, camera->parent->position);
+        matTransformTransposed(p, camera->parent->orientation, rel);
     }
+    vecSubtract(p, camera->position);
+    matTransformTransposed(*out, camera->orientation, p);
     return true;
 }
 
@@ -176,15 +196,25 @@ float spaceSunGlowStrength(float radius, float corona, float distance)
     return smooth((distance - gone) / (corona - gone));
 }
 
+float spaceSunExposure(float radius, float distance)
+{
+    if (!(radius > 0.0f) || !(distance < radius * kSunFullBrightFrom)) {
+        return 1.0f;
+    }
+    const float t = (distance - radius * kSunDimmestAt) / (radius * (kSunFullBrightFrom - kSunDimmestAt));
+    return kSunDimmest + (1.0f - kSunDimmest) * smooth(t);
+}
+
 void spaceDrawSunGlows(const QVSystem* system)
 {
-    // Only the render device draws translucent pictures; the 8-bit view shows the bare disc.
-    if (system == nullptr || d3d_IsFrameOpen() == 0 || d3d_GetTextureKind(kAlphaKind) == nullptr) {
+    if (system == nullptr) {
         return;
     }
+    // Only the render device draws translucent pictures; the 8-bit view shows the bare disc.
+    const bool glows = d3d_IsFrameOpen() != 0 && d3d_GetTextureKind(kAlphaKind) != nullptr;
     for (int i = 0; i < system->bodyCount && i < kQVMaxBodies; ++i) {
         const QVBody* body = system->bodies[i];
-        if (body == nullptr || body->type != kQVBodySun || !(body->orbit.coronaRadius > 0.0f)) {
+        if (body == nullptr || body->type != kQVBodySun) {
             continue;
         }
         const Ship* ship = body->orbit.ship;
@@ -193,32 +223,34 @@ void spaceDrawSunGlows(const QVSystem* system)
             continue;
         }
         const float radius = ship->model->radius;
+        const Vec3& at = ship->model->position;
+        Vec3 seenAt{};
+        const bool seen = camera_space(at, &seenAt);
+        const float distance = std::sqrt(vecLengthSquared(seenAt));
+        // The body's luminous surface starts its lighting from 1 and the ambient light adds to it:
+        // the object's glow takes the sum down to the exposure.
+        const float exposure = seen ? spaceSunExposure(radius, distance) : 1.0f;
+        objSetOwnerWord(ship->model, exposure - 1.0f - lightGetAmbient());
         const float corona = body->orbit.coronaRadius;
-        if (!(radius > 0.0f) || corona <= radius) {
+        if (!glows || !(corona > 0.0f) || !(radius > 0.0f) || corona <= radius) {
             continue;
         }
         Glow* glow = glowFor(body, radius / corona, 2.0f * corona / kSize);
         if (glow == nullptr) {
             continue;
         }
-        const Vec3& at = ship->model->position;
         const float position[3] = {at.x, at.y, at.z};
         spriteSetPosition(glow->sprite, position);
-        float scale = 1.0f;
-        float strength = 1.0f;
-        Vec3 eye{};
-        if (camera_position(&eye)) {
-            const Vec3 between{at.x - eye.x, at.y - eye.y, at.z - eye.z};
-            const float distance = std::sqrt(vecLengthSquared(between));
-            scale = spaceSunGlowScale(radius, distance);
-            strength = spaceSunGlowStrength(radius, corona, distance);
-        }
-        const int32_t intensity = static_cast<int32_t>(std::lround(255.0f * strength));
+        const float scale = seen ? spaceSunGlowScale(radius, distance) : 1.0f;
+        const float strength = seen ? spaceSunGlowStrength(radius, corona, distance) : 1.0f;
+        // The glow lies over the disc: the body's dimming shows through it only where it is faint,
+        // and its colour, made once, does not dim. It fades as the square of the exposure.
+        const int32_t intensity = static_cast<int32_t>(std::lround(255.0f * strength * exposure * exposure));
         if (intensity <= 0) {
             continue;
         }
         spriteSetIntensity(glow->sprite, intensity);
-        spriteDraw(glow->sprite, radius * kDepthAhead, scale);
+        spriteDraw(glow->sprite, depthBiasAhead(seenAt.z, radius * kDepthAhead), scale);
     }
 }
 

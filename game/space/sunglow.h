@@ -1,13 +1,16 @@
 // The glow round a sun of a text-defined system: a picture facing the camera, drawn with the sun's
 // body each render frame, that covers the sun's disc in its corona colour and fades out to nothing
 // at the corona radius ("BodyCoronaRadius", "BodyCoronaColor"). It is only drawn: it is no body,
-// no ship and no light, and nothing of the simulation reads it.
+// no ship and no light, and nothing of the simulation reads it. The sun's body and its glow are
+// drawn dimmer the more of the view the sun fills, as an eye or a camera stops down before a bright
+// light, so that the HUD stays readable over a sun seen from near.
 #pragma once
 
 struct QVSystem;
 
-// The glows of the suns of that system whose ships are in the current system and shown; suns
-// without a corona radius draw none. Called once a render frame, before the scene is rendered.
+// Sets the brightness of the bodies of the suns of that system whose ships are in the current
+// system and shown, and draws their glows; suns without a corona radius draw none. Called once a
+// render frame, before the scene is rendered.
 void spaceDrawSunGlows(const QVSystem* system);
 // Frees every glow picture (leaving space, shut-down).
 void spaceFreeSunGlows();
@@ -29,3 +32,12 @@ float spaceSunGlowScale(float radius, float distance);
 // view with a few of its texels: a flat pale sheet over the sun's rim, crossed by wavy bands.
 inline constexpr float kSunGlowGoneAt = 1.5f;
 float spaceSunGlowStrength(float radius, float corona, float distance);
+
+// How bright (0..1) a sun of that radius is drawn, body and glow, with the camera that distance
+// from its centre: fully from `kSunFullBrightFrom` radii outward, easing down to `kSunDimmest` at
+// `kSunDimmestAt` radii and nearer, where its disc covers the whole view. A full-bright disc behind
+// the HUD's panels left their text hardly brighter than the panels.
+inline constexpr float kSunFullBrightFrom = 10.0f;
+inline constexpr float kSunDimmestAt = 3.0f;
+inline constexpr float kSunDimmest = 0.4f;
+float spaceSunExposure(float radius, float distance);

@@ -69,3 +69,33 @@ TEST(SunGlowStrength, FadesInsideTheCoronaAndIsGoneNearTheSun)
 }
 
 }  // namespace
+
+namespace {
+
+// The sun is drawn at full brightness while it is small in the view and dims steadily as the
+// camera comes in, to the floor from 3 radii inward, where its disc covers the whole view.
+TEST(SunExposure, DimsSteadilyAsTheSunFillsTheView)
+{
+    struct Case {
+        float distance;
+        float exposure;
+    };
+    // Tarvos again: radius 240.
+    const Case cases[] = {
+        {1.0e6f, 1.0f},        {2400.0f, 1.0f},       {1560.0f, 0.7f},  // 10 radii, half way
+        {720.0f, kSunDimmest}, {360.0f, kSunDimmest}, {0.0f, kSunDimmest},
+    };
+    for (const Case& c : cases) {
+        EXPECT_NEAR(spaceSunExposure(240.0f, c.distance), c.exposure, 1e-4f) << c.distance;
+    }
+    float previous = 1.0f;
+    for (float d = 3000.0f; d >= 0.0f; d -= 5.0f) {
+        const float e = spaceSunExposure(240.0f, d);
+        EXPECT_LE(e, previous) << d;
+        previous = e;
+    }
+    // No radius: full brightness, never a NaN.
+    EXPECT_EQ(spaceSunExposure(0.0f, 10.0f), 1.0f);
+}
+
+}  // namespace
