@@ -18,6 +18,8 @@
 #include "game/ai/core/rcommands.h"
 #include "game/ai/motion/rmath_orbit.h"
 #include "game/base/clock.h"
+#include "game/ship/damage.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship_death.h"
 #include "game/space/galaxy.h"
 #include "game/space/terrain.h"
@@ -542,6 +544,96 @@ TEST_F(MissionPaths, TheBoardingPointIsClearOfVeskIsAirAllRoundItsOrbit)
     for (const char* place : {"load_orbit_depth", "unknown_orbit_depth", "boarding_orbit_depth"}) {
         ASSERT_TRUE(notes.count(place)) << place;
         EXPECT_GT(notes.at(place), 1.0) << place << ": Vesk I's air comes within 300 of it on its orbit";
+    }
+}
+
+// ---- The flagship's weapons under a raider's hits ----
+
+// The flagship's damage area that holds the system.
+int area_of(Ship* ship, const Resource* system)
+{
+    for (int a = 1; a <= ship->damageAreaCount && system != nullptr; ++a) {
+        const DamageArea& d = ship->damageAreas[a - 1];
+        for (int i = 0; i < d.count; ++i) {
+            if (d.resources[i] == system) {
+                return a;
+            }
+        }
+    }
+    return 0;
+}
+
+bool working(const Resource* system)
+{
+    return system != nullptr && (system->flags & kResDestroyed) == 0 && (system->flags & kResOperational) != 0;
+}
+
+// A raider's beam hits leak through the flagship's spent shields onto the area of its phasers and
+// photon torpedoes, ten of them, each as strong as a raider's phaser bank fires (10): what a
+// raider of the first wave lands there in a minute or so of a fight the shields lost. Noted per
+// hit: whether the phasers and the photons still work; then their condition, and again after
+// half a minute of damage control.
+void raider_hits_on_weapons(Session& run)
+{
+    if (g_finished) {
+        return;
+    }
+    Ship* player = shipGetPlayer();
+    Ship* raider = ship_named("Vask Raider Sel");
+    if (player == nullptr || player->model == nullptr || raider == nullptr || !unknown_present()) {
+        return;
+    }
+    static int hit_at = -1;
+    Resource* phasers = shipFindResource(player, "Phasers");
+    Resource* photons = shipFindResource(player, "Photons");
+    if (hit_at < 0) {
+        hit_at = run.out.requests;
+        const int area = area_of(player, phasers);
+        note("same_area", area != 0 && area == area_of(player, photons) ? 1 : 0);
+        for (int hit = 1; hit <= 10 && area != 0; ++hit) {
+            shipDamageArea(player, area, 10.0f, raider, 2, 0, 1);
+            note((std::string("phasers_") + std::to_string(hit)).c_str(), working(phasers) ? 1 : 0);
+            note((std::string("photons_") + std::to_string(hit)).c_str(), working(photons) ? 1 : 0);
+        }
+        note("phasers_hit", phasers != nullptr ? phasers->efficiency : -1.0f);
+        note("photons_hit", photons != nullptr ? photons->efficiency : -1.0f);
+    } else if (run.out.requests - hit_at >= 300) {
+        note("phasers_mended", phasers != nullptr ? phasers->efficiency : -1.0f);
+        note("photons_mended", photons != nullptr ? photons->efficiency : -1.0f);
+        finish(run);
+    }
+}
+
+// The flagship's phasers and photon torpedoes wear down under the hits a raider leaks through its
+// shields and damage control mends them, where a single hit used to shoot them away for good.
+TEST_F(MissionPaths, ARaidersLeakingHitsWearTheFlagshipsWeaponsDownWithoutShootingThemAway)
+{
+    lay_vesk_saves();
+    Session run;
+    run.bot = true;
+    run.goal = Goal::Load;
+    run.keep_saves = true;
+    run.flier = raider_hits_on_weapons;
+    run.step_ms = 100;
+    run.draw = false;
+    run.limit = 1500;
+    play_in_child(folder_, run);
+    const auto notes = read_notes(folder_);
+    ASSERT_TRUE(notes.count("same_area")) << "the loaded game did not go on in Vesk Reach";
+    EXPECT_EQ(notes.at("same_area"), 1) << "the phasers and the photons are no longer hit together";
+    for (int hit = 1; hit <= 10; ++hit) {
+        for (const char* weapon : {"phasers_", "photons_"}) {
+            const std::string key = weapon + std::to_string(hit);
+            EXPECT_EQ(notes.count(key) ? notes.at(key) : -1, 1) << key << ": out of action after that many hits";
+        }
+    }
+    for (const char* weapon : {"phasers", "photons"}) {
+        const std::string hit = std::string(weapon) + "_hit";
+        const std::string mended = std::string(weapon) + "_mended";
+        ASSERT_TRUE(notes.count(hit) && notes.count(mended)) << weapon;
+        EXPECT_GT(notes.at(hit), 0.0) << weapon;
+        EXPECT_LT(notes.at(hit), 1.0) << weapon << ": the hits did not wear them";
+        EXPECT_GT(notes.at(mended), notes.at(hit)) << weapon << ": damage control did not mend them";
     }
 }
 
