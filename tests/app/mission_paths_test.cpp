@@ -519,8 +519,9 @@ void wait_at_boarding_point(Session& run)
 }
 
 // Waiting at the boarding point for the unknown ship's answer (or the player's own time), the
-// flagship is never reached by Vesk I's dusty air, whose damage wrecks a ship inside it within
-// seconds, whatever the stage of the planet's orbit when the flagship came.
+// flagship is never reached by Vesk I's dusty air, whose dust grinds at a hull that stays in it,
+// whatever the stage of the planet's orbit when the flagship came: the planet used to pass over
+// it, and the air wrecked it within seconds.
 TEST_F(MissionPaths, TheBoardingPointIsClearOfVeskIsAirAllRoundItsOrbit)
 {
     lay_vesk_saves();
