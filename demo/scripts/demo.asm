@@ -1780,7 +1780,7 @@ breakformation_done:
     push %orbiterdown
     shipdeathhandler
     ; A circle of 700 about the planet in its level plane, once a minute (1200 of the orbit's
-    ; twentieths of a second), facing the planet: clear of the dusty air that would wreck it.
+    ; twentieths of a second), facing the planet: clear of the dusty air that grinds at a hull.
     push "ShipOrbitAndFaceShip"
     push 17
     fetch_global

@@ -2,7 +2,8 @@
 // hand-written players on a fast stepped clock, each from where its fault lies: a raider of the
 // first wave that keeps out of the flagship's reach while the player chases the other one; a
 // warp out of Tarvos before the raiders are dealt with; the boarding party sent at the HUD's
-// range; the Vask ships counted once in the debriefing of a win from the saved second act.
+// range; the wait at the boarding point while Vesk I comes round its orbit; the Vask ships
+// counted once in the debriefing of a win from the saved second act.
 // What each game saw is written by its process into a file beside the game and read back here.
 #include <gtest/gtest.h>
 
@@ -15,8 +16,13 @@
 #include <string>
 
 #include "game/ai/core/rcommands.h"
+#include "game/ai/motion/rmath_orbit.h"
 #include "game/base/clock.h"
+#include "game/ship/damage.h"
+#include "game/ship/resource.h"
 #include "game/ship/ship_death.h"
+#include "game/space/galaxy.h"
+#include "game/space/terrain.h"
 #include "game/station/hud.h"
 #include "tests/app/mission_play.h"
 
@@ -294,6 +300,25 @@ float hud_range(const Ship* a, const Ship* b)
     return centres - a->model->radius - b->model->radius;
 }
 
+// The nose on the unknown ship; ahead slowly while the HUD reads more than 985k, the brakes
+// inside it: the flagship stops just inside the HUD's 1000k.
+void close_to_hud_thousand(Session& run, Ship* player, Ship* unknown)
+{
+    player->targetShip = unknown;
+    Vec3 local{};
+    objPointToLocal(local, player->model, unknown->model->position);
+    const float yaw = std::atan2(local.x, local.z);
+    const float pitch = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
+    steer(run, yaw, player->angularVelocity[1], player->maxAngularAcceleration[1], kScanRight, kScanLeft);
+    steer(run, -pitch, player->angularVelocity[0], player->maxAngularAcceleration[0], kScanUp, kScanDown);
+    const bool ahead = std::fabs(yaw) < 0.3f && std::fabs(pitch) < 0.3f;
+    const float speed = player->velocity[2];
+    const float range = hud_range(player, unknown);
+    const float wanted = range > 1400.0f ? 40.0f : range > 985.0f ? 8.0f : 0.0f;
+    hold(run, kScanAccelerate, ahead && speed < wanted);
+    hold(run, kScanDecelerate, speed > wanted + 2.0f || (!ahead && speed > 2.0f));
+}
+
 // The unknown ship hailed from the neutral list (Target - Change Targeting List - Neutral Ships,
 // Target - Next, Comm - Hail Targeted Vessel) and its conversation answered with the option
 // given; true once answered.
@@ -366,20 +391,7 @@ void board_at_hud_range(Session& run)
         finish(run);
         return;
     }
-    // The nose on the unknown ship; ahead slowly while the HUD reads more than 985k, the brakes
-    // inside it.
-    player->targetShip = unknown;
-    Vec3 local{};
-    objPointToLocal(local, player->model, unknown->model->position);
-    const float yaw = std::atan2(local.x, local.z);
-    const float pitch = std::atan2(local.y, std::sqrt(local.x * local.x + local.z * local.z));
-    steer(run, yaw, player->angularVelocity[1], player->maxAngularAcceleration[1], kScanRight, kScanLeft);
-    steer(run, -pitch, player->angularVelocity[0], player->maxAngularAcceleration[0], kScanUp, kScanDown);
-    const bool ahead = std::fabs(yaw) < 0.3f && std::fabs(pitch) < 0.3f;
-    const float speed = player->velocity[2];
-    const float wanted = range > 1400.0f ? 40.0f : range > 985.0f ? 8.0f : 0.0f;
-    hold(run, kScanAccelerate, ahead && speed < wanted);
-    hold(run, kScanDecelerate, speed > wanted + 2.0f || (!ahead && speed > 2.0f));
+    close_to_hud_thousand(run, player, unknown);
 }
 
 // Yielding, the unknown ship is boarded once the flagship has closed to 1000k of it as the HUD
@@ -407,6 +419,223 @@ TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
     ASSERT_TRUE(notes.count("taken_after")) << "the unknown ship was not taken";
     EXPECT_GE(notes.at("taken_after"), 190) << "requests of 100 ms";
     EXPECT_LE(notes.at("taken_after"), 300) << "requests of 100 ms";
+}
+
+// ---- Vesk I's dusty air and the boarding point ----
+
+const QVBody* vesk_body(const QVSystem* system, const char* name)
+{
+    for (int i = 0; system != nullptr && i < system->bodyCount && i < kQVMaxBodies; ++i) {
+        if (std::strcmp(system->bodies[i]->name, name) == 0) {
+            return system->bodies[i];
+        }
+    }
+    return nullptr;
+}
+
+// How deep a point lies in Vesk I's air with the planet at `planet`, the air's reach widened by
+// `margin` on every axis: below 1 inside it.
+double air_depth(const QVBody* air, const float planet[3], const Vec3& at, float margin)
+{
+    const float* r = air->layer.radius;
+    const double x = (at.x - planet[0]) / (r[0] + margin);
+    const double y = (at.y - planet[1]) / (r[1] + margin);
+    const double z = (at.z - planet[2]) / (r[2] + margin);
+    return x * x + y * y + z * z;
+}
+
+// The shallowest a point lies in Vesk I's air (widened by the margin) over one whole turn of the
+// planet's orbit, in a thousand steps: its orbit's phase on arrival depends on how long the
+// first act took.
+double air_depth_over_orbit(const QVSystem* system, const Vec3& at, float margin)
+{
+    const QVBody* planet = vesk_body(system, "Vesk I");
+    const QVBody* sun = vesk_body(system, "Vesk");
+    const QVBody* air = vesk_body(system, "Vesk I Air");
+    if (planet == nullptr || sun == nullptr || air == nullptr || sun->orbit.ship == nullptr ||
+        sun->orbit.ship->model == nullptr) {
+        return -1.0;
+    }
+    const QVOrbitFields& o = planet->orbit;
+    const Vec3& c = sun->orbit.ship->model->position;
+    const float centre[3] = {c.x, c.y, c.z};
+    double least = 1e30;
+    for (int i = 0; i < 1000; ++i) {
+        float place[3];
+        OrbitPositionAtTime(centre, place, o.majorAngle, o.minorAngle, o.major, o.minor, 0.0, o.period,
+                            o.period * i / 1000.0);
+        least = std::min(least, air_depth(air, place, at, margin));
+    }
+    return least;
+}
+
+// The player closes on the unknown ship to the HUD's 1000k, where the objective sends the boarding
+// party, and waits there stopped. The stardate is the one a game has whose first act took five
+// minutes (the game loaded in Vesk Reach starts the patrol's own): Vesk I comes round its orbit
+// towards the boarding point while the flagship waits. Noted: whether the flagship lives, the
+// most Vesk I's air reached it (its influence, 0 outside), the closest the planet came, the
+// seconds it waited stopped, and the shallowest the boarding point, the unknown ship and the
+// place of the load lie in the air over a whole orbit, the air's reach widened by 300.
+void wait_at_boarding_point(Session& run)
+{
+    if (g_finished) {
+        return;
+    }
+    static bool placed = false;
+    static double air = 0.0;
+    static float nearest_planet = 1e30f;
+    static int stopped_at = -1;
+    Ship* player = shipGetPlayer();
+    const bool lost = placed && (player == nullptr || shipIsAlive(player) == 0);
+    // Three minutes stopped: Vesk I's air, had it come, would have passed over the flagship by then.
+    if (lost || (stopped_at >= 0 && run.out.requests - stopped_at >= 1800)) {
+        note("lost", lost ? 1 : 0);
+        note("air", air);
+        note("nearest_planet", nearest_planet);
+        note("waited", stopped_at < 0 ? 0.0 : (run.out.requests - stopped_at) / 10.0);
+        finish(run);
+        return;
+    }
+    Ship* unknown = ship_named(kUnknown);
+    if (player == nullptr || player->model == nullptr || unknown == nullptr || unknown->model == nullptr) {
+        return;
+    }
+    const QVSystem* system = spaceFindSystem(player->sector, player->system);
+    static Vec3 loaded_at{};
+    if (!placed) {
+        placed = true;
+        loaded_at = player->model->position;
+        timeSetTick20(72000 + 5 * 60 * 20);
+        note("load_orbit_depth", air_depth_over_orbit(system, loaded_at, 300.0f));
+        note("unknown_orbit_depth", air_depth_over_orbit(system, unknown->model->position, 300.0f));
+    }
+    air = std::max(air, spaceBodyInfluence(player, vesk_body(system, "Vesk I Air")));
+    nearest_planet = std::min(nearest_planet, distance_from(player, "Vesk I"));
+    close_to_hud_thousand(run, player, unknown);
+    if (stopped_at < 0 && hud_range(player, unknown) < 1000.0f && std::fabs(player->velocity[2]) < 0.5f) {
+        stopped_at = run.out.requests;
+        note("boarding_orbit_depth", air_depth_over_orbit(system, player->model->position, 300.0f));
+    }
+}
+
+// Waiting at the boarding point for the unknown ship's answer (or the player's own time), the
+// flagship is never reached by Vesk I's dusty air, whose dust grinds at a hull that stays in it,
+// whatever the stage of the planet's orbit when the flagship came: the planet used to pass over
+// it, and the air wrecked it within seconds.
+TEST_F(MissionPaths, TheBoardingPointIsClearOfVeskIsAirAllRoundItsOrbit)
+{
+    lay_vesk_saves();
+    Session run;
+    run.bot = true;
+    run.goal = Goal::Load;
+    run.keep_saves = true;
+    run.flier = wait_at_boarding_point;
+    run.step_ms = 100;
+    run.draw = false;
+    run.limit = 4000;
+    const ChildOutcome played = play_in_child(folder_, run);
+    const auto notes = read_notes(folder_);
+    EXPECT_TRUE(played.out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
+    EXPECT_NE(played.out.ending, Ending::Defeat) << "the flagship was lost";
+    ASSERT_TRUE(notes.count("lost")) << "the wait never ended (" << played.out.requests << " requests of 100 ms)";
+    EXPECT_EQ(notes.at("lost"), 0) << "the flagship was destroyed at the boarding point, Vesk I "
+                                   << (notes.count("nearest_planet") ? notes.at("nearest_planet") : -1) << " away";
+    EXPECT_EQ(notes.count("air") ? notes.at("air") : -1, 0) << "Vesk I's air reached the flagship";
+    EXPECT_GE(notes.count("waited") ? notes.at("waited") : 0, 180) << "seconds stopped at the boarding point";
+    for (const char* place : {"load_orbit_depth", "unknown_orbit_depth", "boarding_orbit_depth"}) {
+        ASSERT_TRUE(notes.count(place)) << place;
+        EXPECT_GT(notes.at(place), 1.0) << place << ": Vesk I's air comes within 300 of it on its orbit";
+    }
+}
+
+// ---- The flagship's weapons under a raider's hits ----
+
+// The flagship's damage area that holds the system.
+int area_of(Ship* ship, const Resource* system)
+{
+    for (int a = 1; a <= ship->damageAreaCount && system != nullptr; ++a) {
+        const DamageArea& d = ship->damageAreas[a - 1];
+        for (int i = 0; i < d.count; ++i) {
+            if (d.resources[i] == system) {
+                return a;
+            }
+        }
+    }
+    return 0;
+}
+
+bool working(const Resource* system)
+{
+    return system != nullptr && (system->flags & kResDestroyed) == 0 && (system->flags & kResOperational) != 0;
+}
+
+// A raider's beam hits leak through the flagship's spent shields onto the area of its phasers and
+// photon torpedoes, ten of them, each as strong as a raider's phaser bank fires (10): what a
+// raider of the first wave lands there in a minute or so of a fight the shields lost. Noted per
+// hit: whether the phasers and the photons still work; then their condition, and again after
+// half a minute of damage control.
+void raider_hits_on_weapons(Session& run)
+{
+    if (g_finished) {
+        return;
+    }
+    Ship* player = shipGetPlayer();
+    Ship* raider = ship_named("Vask Raider Sel");
+    if (player == nullptr || player->model == nullptr || raider == nullptr || !unknown_present()) {
+        return;
+    }
+    static int hit_at = -1;
+    Resource* phasers = shipFindResource(player, "Phasers");
+    Resource* photons = shipFindResource(player, "Photons");
+    if (hit_at < 0) {
+        hit_at = run.out.requests;
+        const int area = area_of(player, phasers);
+        note("same_area", area != 0 && area == area_of(player, photons) ? 1 : 0);
+        for (int hit = 1; hit <= 10 && area != 0; ++hit) {
+            shipDamageArea(player, area, 10.0f, raider, 2, 0, 1);
+            note((std::string("phasers_") + std::to_string(hit)).c_str(), working(phasers) ? 1 : 0);
+            note((std::string("photons_") + std::to_string(hit)).c_str(), working(photons) ? 1 : 0);
+        }
+        note("phasers_hit", phasers != nullptr ? phasers->efficiency : -1.0f);
+        note("photons_hit", photons != nullptr ? photons->efficiency : -1.0f);
+    } else if (run.out.requests - hit_at >= 300) {
+        note("phasers_mended", phasers != nullptr ? phasers->efficiency : -1.0f);
+        note("photons_mended", photons != nullptr ? photons->efficiency : -1.0f);
+        finish(run);
+    }
+}
+
+// The flagship's phasers and photon torpedoes wear down under the hits a raider leaks through its
+// shields and damage control mends them, where a single hit used to shoot them away for good.
+TEST_F(MissionPaths, ARaidersLeakingHitsWearTheFlagshipsWeaponsDownWithoutShootingThemAway)
+{
+    lay_vesk_saves();
+    Session run;
+    run.bot = true;
+    run.goal = Goal::Load;
+    run.keep_saves = true;
+    run.flier = raider_hits_on_weapons;
+    run.step_ms = 100;
+    run.draw = false;
+    run.limit = 1500;
+    play_in_child(folder_, run);
+    const auto notes = read_notes(folder_);
+    ASSERT_TRUE(notes.count("same_area")) << "the loaded game did not go on in Vesk Reach";
+    EXPECT_EQ(notes.at("same_area"), 1) << "the phasers and the photons are no longer hit together";
+    for (int hit = 1; hit <= 10; ++hit) {
+        for (const char* weapon : {"phasers_", "photons_"}) {
+            const std::string key = weapon + std::to_string(hit);
+            EXPECT_EQ(notes.count(key) ? notes.at(key) : -1, 1) << key << ": out of action after that many hits";
+        }
+    }
+    for (const char* weapon : {"phasers", "photons"}) {
+        const std::string hit = std::string(weapon) + "_hit";
+        const std::string mended = std::string(weapon) + "_mended";
+        ASSERT_TRUE(notes.count(hit) && notes.count(mended)) << weapon;
+        EXPECT_GT(notes.at(hit), 0.0) << weapon;
+        EXPECT_LT(notes.at(hit), 1.0) << weapon << ": the hits did not wear them";
+        EXPECT_GT(notes.at(mended), notes.at(hit)) << weapon << ": damage control did not mend them";
+    }
 }
 
 // The captain answers "surrender or be fired on"; the unknown ship and the raider from Vesk I's
