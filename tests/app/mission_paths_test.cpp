@@ -687,9 +687,9 @@ TEST_F(MissionPaths, AWinFromTheSavedSecondActCountsEachVaskShipOnce)
 }
 
 // The captain answers "surrender or be fired on" and the unknown ship is struck down; the raider
-// from Vesk I's orbit leaves it for the flagship, is hurt and runs (ordered here to flee, as a
-// raider with a learned retreat does at half its hull), and the flagship, slower, stays where it
-// is. Noted: the request the crew said it left the system, and the debriefing's result.
+// from Vesk I's orbit leaves it for the flagship, runs far out of reach (as a hurt raider with a
+// learned retreat does) and stays there, and the flagship, slower, stays where it is. Noted: the
+// request the crew said it left the system, and the debriefing's result.
 void let_the_orbiter_run(Session& run)
 {
     if (g_finished) {
@@ -713,10 +713,14 @@ void let_the_orbiter_run(Session& run)
         shipHulkify(unknown, -1.0f);
         struck_at = run.out.requests;
     }
-    // Three seconds after the unknown ship fell the raider has left its orbit to attack.
-    if (Ship* raider = ship_named("Vask Raider Sel"); raider != nullptr && !fleeing && struck_at >= 0 &&
+    // Three seconds after the unknown ship fell the raider has left its orbit to attack; it is
+    // taken 8000 out of the flagship's plane and stops there, out of reach.
+    if (Ship* raider = ship_named("Vask Raider Sel"); raider != nullptr && raider->model != nullptr &&
+                                                     player->model != nullptr && !fleeing && struck_at >= 0 &&
                                                      run.out.requests - struck_at > 30) {
-        fleeing = ShipAIOrder(raider, "FleeShip", 0, player) != 0;
+        const Vec3 at = objGetPosition(player->model);
+        objSetPosition(raider->model, at.x, at.y + 8000.0f, at.z);
+        fleeing = ShipAIOrder(raider, "estop", 0, nullptr) != 0;
     }
     static bool said = false;
     if (!said && run.out.requests % 10 == 0 && hud_said("has left the system")) {

@@ -1182,6 +1182,10 @@ inline void newcomer_target(Session& run, const Ship* player, bool neutral)
     if (neutral) {
         // Target - Change Targeting List - Neutral Ships, then Target - Next.
         run.new_keys += "|863|87";
+    } else if (player->targetingMode != 1) {
+        // Keypad * takes the list in use: back to the enemies first (Target - Change Targeting
+        // List - Enemy Ships), as the README says.
+        run.new_keys += "|861";
     } else {
         tap(kScanKeypadStar);
     }
