@@ -9,9 +9,11 @@
 // message must stand in the HUD's box over the view for its five seconds before the battle goes
 // back to the title, and the undecided ending must come while a player still waits for it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -399,35 +401,62 @@ void player()
     }
 }
 
-// Plays the battles from the title, undrawn (no picture is looked at), and checks each ending.
+// Plays the battles from the title, undrawn (no picture is looked at), in a child process: a
+// game's start-up and shut-down leave state that a second game in the same process trips on.
+// The session comes back through a pipe.
+Session play_in_child(Front front, const Case* cases, size_t count, const std::filesystem::path& folder)
+{
+    int fds[2] = {-1, -1};
+    Session run;
+    if (pipe(fds) != 0) {
+        return run;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        std::filesystem::current_path(folder);
+        const std::string exe = (folder / "game" / "vornhall").string();
+        std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
+        host_set_stepped_clock(true, 1000);
+        host_d3d_set_drawing(false);
+        mainResetFrameState();
+        if (host_init() == 0) {
+            host_set_window_proc(main_window_proc);
+            app_state.active = 1;
+            host_input_reset();
+            if (mainStartUp(1, args.data()) == 0) {
+                g_run = Session{};
+                g_run.front = front;
+                g_run.cases = cases;
+                g_run.count = count;
+                input_add_background_task(player);
+                mainLoop();
+                input_remove_background_task(player);
+                mainShutDown();
+            }
+            host_shutdown();
+        }
+        const ssize_t written = write(fds[1], &g_run, sizeof g_run);
+        _exit(written == static_cast<ssize_t>(sizeof g_run) ? 0 : 1);
+    }
+    close(fds[1]);
+    if (child > 0) {
+        const ssize_t got = read(fds[0], &run, sizeof run);
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (got != static_cast<ssize_t>(sizeof run)) {
+            run = Session{};
+        }
+    }
+    close(fds[0]);
+    return run;
+}
+
 void play_battles(Front front, const Case* cases, size_t count, const char* group)
 {
     const std::filesystem::path folder = testtmp::layOutDemo(group);
     ASSERT_FALSE(folder.empty());
-    const std::filesystem::path previous = std::filesystem::current_path();
-    const std::string exe = (folder / "game" / "vornhall").string();
-    std::vector<char*> args = {const_cast<char*>(exe.c_str()), nullptr};
-    host_set_stepped_clock(true, 1000);
-    host_d3d_set_drawing(false);
-    mainResetFrameState();
-    ASSERT_EQ(host_init(), 0);
-    host_set_window_proc(main_window_proc);
-    app_state.active = 1;
-    host_input_reset();
-    ASSERT_EQ(mainStartUp(1, args.data()), 0);
-    g_run = Session{};
-    g_run.front = front;
-    g_run.cases = cases;
-    g_run.count = count;
-    input_add_background_task(player);
-    mainLoop();
-    input_remove_background_task(player);
-    const Session run = g_run;
-    mainShutDown();
-    host_shutdown();
-    host_d3d_set_drawing(true);
-    host_set_stepped_clock(false, 0);
-    std::filesystem::current_path(previous);
+    const Session run = play_in_child(front, cases, count, folder);
 
     for (size_t i = 0; i < count; ++i) {
         const Battle& b = run.battles[i];
