@@ -250,12 +250,13 @@ void flee(const Ship* enemy, float distance)
 
 // The front end's clicks that start the battle, one every 40 passes: the simulator's line of the
 // quick battle or the builder and LOAD; then the player's ship and the enemy's added to their
-// teams and PLAY (the builder's PLAY locks the teams, the second plays them). False once done.
+// teams and PLAY (the builder's PLAY locks the teams, the second plays them). False when there is
+// nothing to click: once done, and for the builder's ship lines, chosen in its list directly.
 bool front_end_click(size_t click, const Case& c, int* x, int* y)
 {
     if (g_run.front == Front::QuickBattle) {
-        const int clicks[][2] = {{120, 128}, {197, 380},           {100, 161 + 16 * c.own}, {292, 190},
-                                 {100, 161 + 16 * c.enemy}, {292, 336}, {277, 452}};
+        const int clicks[][2] = {{120, 128}, {197, 380}, {100, 161 + 16 * c.own}, {292, 190}, {100, 161 + 16 * c.enemy},
+                                 {292, 336}, {277, 452}};
         if (click >= std::size(clicks)) {
             return false;
         }
