@@ -6,10 +6,11 @@
 ; see it come and meet it); the first ship of team 1 is the player's, the others follow it, every
 ; enemy attacks the player.
 ;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Undecided: no enemy ship
-;   within 8000 of the player's (beyond every weapon's reach) for 20 seconds, as when a faster
-;   enemy runs and can never be caught. Five seconds after any of them the program leaves space,
-;   back to the front end. Escape asks before it leaves. Leaving the builder any other way than
-;   PLAY goes back to the front end too (QUIT still quits).
+;   within 6000 of the player's (the longest reach of any ship's weapons) for 10 seconds, as when a
+;   faster enemy runs, or the player flies away from a slower one, and neither can ever be caught.
+;   Five seconds after any of them the program leaves space, back to the front end. Escape asks
+;   before it leaves. Leaving the builder any other way than PLAY goes back to the front end too
+;   (QUIT still quits).
 ;
 ; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost,
 ;          3 undecided), 3 enemies destroyed, 4 the array being placed, 5 its next element, 6 its
@@ -321,10 +322,10 @@ still:
     push 0
     leave
 
-; reach: a quarter second of the fight. While no enemy ship is within 8000 of the player's, the
-; clock of global 16 runs; an enemy in reach sets it back to 0. At 20 seconds the battle ends
+; reach: a quarter second of the fight. While no enemy ship is within 6000 of the player's, the
+; clock of global 16 runs; an enemy in reach sets it back to 0. At 10 seconds the battle ends
 ; undecided. The pass runs whole in one frame (critical), as the quick battle's does: spread over
-; the few instructions a frame a program is given, it would stretch the 20 seconds to a minute.
+; the few instructions a frame a program is given, it would stretch the 10 seconds to half a minute.
 .proc reach 0
     push_base
     critical_start
@@ -374,7 +375,7 @@ reach_counted:
     push @reach_done
     push 16
     fetch_global
-    push 80
+    push 40
     op_less_than
     op_not
     jump_if_zero
@@ -395,7 +396,7 @@ reach_done:
     push 0
     leave
 
-; inreach GLOBAL: 1 when the enemy ship kept in GLOBAL still flies within 8000 of the player's.
+; inreach GLOBAL: 1 when the enemy ship kept in GLOBAL still flies within 6000 of the player's.
 .proc inreach 1
     push_base
     push @inreach_no
@@ -411,7 +412,7 @@ reach_done:
     fetch
     fetch_global
     getShipDistance
-    push 8000.0
+    push 6000.0
     op_less_than
     jump_if_zero
     push 1

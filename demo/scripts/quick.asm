@@ -5,9 +5,9 @@
 ; the place are the player's side's centre (x, y, z) and the enemy side's; the ships of a side
 ; stand 40 apart along x from there.
 ;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Undecided: no enemy ship
-;   within 8000 of the player's (beyond every weapon's reach) for 20 seconds, as when a faster
-;   enemy runs and can never be caught. Each shows its message on the HUD, and five seconds later
-;   the program's own loop leaves space, back to the front end. Escape asks before it leaves.
+;   within 6000 of the player's (the longest reach of any ship's weapons) for 10 seconds, as when a
+;   faster enemy runs, or the player flies away from a slower one, and neither can ever be caught.
+;   Each shows its message on the HUD, and five seconds later the program's own loop leaves space, back to the front end. Escape asks before it leaves.
 ;
 ; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost,
 ;          3 undecided), 3 enemies destroyed, 4..7 the enemy ships in the order they came (0 for
@@ -299,11 +299,11 @@ still:
     push 0
     leave
 
-; reach: a quarter second of the fight. While no enemy ship is within 8000 of the player's, the
-; clock of global 8 runs; an enemy in reach sets it back to 0. At 20 seconds the battle ends
+; reach: a quarter second of the fight. While no enemy ship is within 6000 of the player's, the
+; clock of global 8 runs; an enemy in reach sets it back to 0. At 10 seconds the battle ends
 ; undecided. The pass runs whole in one frame (critical): at the few instructions a frame a program
 ; is given, its loop over the enemies would otherwise stretch each quarter second to over half a
-; second, and the 20 seconds to a minute.
+; second, and the 10 seconds to half a minute.
 .proc reach 0
     push_base
     critical_start
@@ -353,7 +353,7 @@ reach_counted:
     push @reach_done
     push 8
     fetch_global
-    push 80
+    push 40
     op_less_than
     op_not
     jump_if_zero
@@ -374,7 +374,7 @@ reach_done:
     push 0
     leave
 
-; inreach GLOBAL: 1 when the enemy ship kept in GLOBAL still flies within 8000 of the player's.
+; inreach GLOBAL: 1 when the enemy ship kept in GLOBAL still flies within 6000 of the player's.
 .proc inreach 1
     push_base
     push @inreach_no
@@ -390,7 +390,7 @@ reach_done:
     fetch
     fetch_global
     getShipDistance
-    push 8000.0
+    push 6000.0
     op_less_than
     jump_if_zero
     push 1
