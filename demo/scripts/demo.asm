@@ -953,13 +953,6 @@ wavefighting:
     fetch_global
     validShipHandle
     jump_if_zero
-    ; The patrol warps on together: an order the captain gave the escort in Tarvos is done.
-    push 0
-    push 25
-    store_global
-    push 0
-    push 26
-    store_global
     push 2
     fetch_global
     push "follow"
@@ -1396,11 +1389,16 @@ unknownhurt_stay:
 ; 6, five at most) do not count it. Once dealt with (taken, say), its loss changes nothing.
 .proc unknowndown 1
     push_base
+    push @unknowndown_noorder
+    push 25
+    fetch_global
+    jump_if_zero
     push 0
     fetch
     push 1
     callproc escortback
     pop
+unknowndown_noorder:
     push @unknowndown_open
     push 13
     fetch_global
@@ -1856,11 +1854,16 @@ breakorbit_done:
     push 0
     leave
 orbiterdown_held:
+    push @orbiterdown_noorder
+    push 25
+    fetch_global
+    jump_if_zero
     push 0
     fetch
     push 1
     callproc escortback
     pop
+orbiterdown_noorder:
     push 0
     push 17
     store_global
@@ -1962,8 +1965,8 @@ orbiterdown_held:
     leave
 
 ; The escort goes for the enemy nearest to it, while it lives and no order of the captain's holds
-; it (globals 25 and 26): break and attack, form up and cease fire hold it until the patrol warps
-; on; attack, capture or defend the captain's target while that ship flies.
+; it (globals 25 and 26): break and attack, form up and cease fire hold it until he orders it
+; otherwise; attack, capture or defend the captain's target while that ship flies.
 .proc sendescort 0
     push_base
     push @done
@@ -2178,11 +2181,16 @@ escortback_done:
     push 0
     leave
 enemydown_held:
+    push @enemydown_noorder
+    push 25
+    fetch_global
+    jump_if_zero
     push 0
     fetch
     push 1
     callproc escortback
     pop
+enemydown_noorder:
     push @forget7
     push 7
     fetch_global
