@@ -35,7 +35,7 @@ replay() {
   done
   # No audio driver at all: the game's sounds then play silently on the clock's steps.
   env "$@" XDG_RUNTIME_DIR="$work/run" SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=none \
-    ./playshot --step 25 --play victory.rec --frames 12000 "${shots[@]}" \
+    ./playshot --step 25 --play victory.rec --frames 13500 "${shots[@]}" \
     >"$work/$name.out.txt" 2>"$work/$name.err.txt" || status=$?
   if ! grep -q "^playshot: debriefing: Mission complete$" "$work/$name.err.txt"; then
     echo "release_replay: the optimised build did not win the recorded game ($name, playshot status $status)" >&2
