@@ -29,7 +29,9 @@
 ; summary; its MAIN MENU button (or Enter) ends this program, back to the main menu.
 ; Input that plays it: NEW GAME, "We launch now.", Space skips the captain's log; then the usual
 ; flight keys (keypad * targets the nearest enemy, Space held fires the primary weapons), and
-; the verbal orders' digit keys for the warp and the stations.
+; the verbal orders' digit keys for the warp and the stations. The escort is the flagship's from
+; the launch: Comm - Order All Escorts (or Order Escort) gives it the captain's orders, which the
+; mission's own orders to it respect.
 ;
 ; Globals (slots from the global base, set first thing):
 ;   0 launched (1 once space is entered)   1 the player's ship     2 the escort
@@ -54,6 +56,9 @@
 ;   23 the flagship's systems the crew reported knocked out (bits as systemword's callers give)
 ;   24 the mission clock's second (plus 1000000, never 0) since when every raider of the wave
 ;      still flying has kept out of the flagship's reach; 0 while one is within it
+;   25 the captain's order to the escort that holds it (0 none; 1..6 as the Comm officer's escort
+;      orders: break and attack, attack my target, capture it, form up, defend it, cease fire)
+;   26 the flagship's target when the captain ordered the escort at it (0 none)
 ;
 ; B in flight shows the bridge picture (its viewscreen goes back to the view out of the ship), and
 ; B again looks out of the ship.
@@ -66,6 +71,8 @@
 ; goes straight into space and puts the ships, the waves and the clock back as they were saved.
 .entry
     set_global_base
+    push 0
+    push 0
     push 0
     push 0
     push 0
@@ -341,6 +348,16 @@ briefingonly:
     shipaction
     push %shiplost
     shipdeathhandler
+    ; The escort is the flagship's own: the Comm officer's escort orders reach it, and the
+    ; mission hears of them (verbalorder).
+    push "addWingman"
+    push 1
+    fetch_global
+    push 2
+    fetch_global
+    op_AICommandWith2Arg
+    push %verbalorder
+    setverbalhandler
     push "mission"
     push 424
     push 8
@@ -1117,6 +1134,10 @@ arrived_first:
     push 2
     fetch_global
     validShipHandle
+    push 25
+    fetch_global
+    op_not
+    op_and
     jump_if_zero
     push 2
     fetch_global
@@ -1390,6 +1411,16 @@ unknownhurt_stay:
 ; 6, five at most) do not count it. Once dealt with (taken, say), its loss changes nothing.
 .proc unknowndown 1
     push_base
+    push @unknowndown_noorder
+    push 25
+    fetch_global
+    jump_if_zero
+    push 0
+    fetch
+    push 1
+    callproc escortback
+    pop
+unknowndown_noorder:
     push @unknowndown_open
     push 13
     fetch_global
@@ -1845,6 +1876,16 @@ breakorbit_done:
     push 0
     leave
 orbiterdown_held:
+    push @orbiterdown_noorder
+    push 25
+    fetch_global
+    jump_if_zero
+    push 0
+    fetch
+    push 1
+    callproc escortback
+    pop
+orbiterdown_noorder:
     push 0
     push 17
     store_global
@@ -1945,7 +1986,9 @@ orbiterdown_held:
     push 0
     leave
 
-; The escort goes for the enemy nearest to it, while it lives.
+; The escort goes for the enemy nearest to it, while it lives and no order of the captain's holds
+; it (globals 25 and 26): break and attack, form up and cease fire hold it until he orders it
+; otherwise; attack, capture or defend the captain's target while that ship flies.
 .proc sendescort 0
     push_base
     push @done
@@ -1953,6 +1996,37 @@ orbiterdown_held:
     fetch_global
     validShipHandle
     jump_if_zero
+    push @sendescort_own
+    push 25
+    fetch_global
+    jump_if_zero
+    push @done
+    push 26
+    fetch_global
+    validShipHandle
+    op_not
+    jump_if_zero
+    push @done
+    push 25
+    fetch_global
+    push 1
+    op_equal
+    push 25
+    fetch_global
+    push 4
+    op_equal
+    op_or
+    push 25
+    fetch_global
+    push 6
+    op_equal
+    op_or
+    op_not
+    jump_if_zero
+    push 0
+    push 25
+    store_global
+sendescort_own:
     push 2
     fetch_global
     getNearestEnemy
@@ -1972,6 +2046,126 @@ orbiterdown_held:
 none:
     pop
 done:
+    push 0
+    leave
+
+; A verbal order (its digits as a string), heard before it runs: every order goes ahead (1). An
+; escort order puts the escort under the captain's (global 25 the order's place in the escort
+; orders: 1 break and attack, 2 attack, 3 capture, 4 form up, 5 defend the target, 6 cease fire),
+; from Comm - Order All Escorts (331 to 336) or Comm - Order Escort and the escort, the patrol's
+; only one (3211 to 3216). Global 26 keeps the flagship's target for the orders that go for it.
+.proc verbalorder 1
+    push_base
+    push 0
+    fetch
+    atoi
+    push 0
+    store
+    push @verbalorder_one
+    push 0
+    fetch
+    push 330
+    op_greater_than
+    push 0
+    fetch
+    push 337
+    op_less_than
+    op_and
+    jump_if_zero
+    push 0
+    fetch
+    push 330
+    op_sub
+    push 25
+    store_global
+    push @verbalorder_target
+    jmp
+verbalorder_one:
+    push @verbalorder_go
+    push 0
+    fetch
+    push 3210
+    op_greater_than
+    push 0
+    fetch
+    push 3217
+    op_less_than
+    op_and
+    jump_if_zero
+    push 0
+    fetch
+    push 3210
+    op_sub
+    push 25
+    store_global
+verbalorder_target:
+    push 0
+    push 26
+    store_global
+    push @verbalorder_go
+    push 25
+    fetch_global
+    push 2
+    op_equal
+    push 25
+    fetch_global
+    push 3
+    op_equal
+    op_or
+    push 25
+    fetch_global
+    push 5
+    op_equal
+    op_or
+    jump_if_zero
+    push 1
+    fetch_global
+    shipgettarget
+    push 26
+    store_global
+verbalorder_go:
+    push 1
+    leave
+
+; escortback SHIP: a ship fell. The captain's order that sent the escort at it is done, and the
+; escort takes up its own duty again: in Vesk Reach it defends the flagship; in Tarvos it goes
+; for the nearest enemy (sendescort, which the fall calls).
+.proc escortback 1
+    push_base
+    push @escortback_done
+    push 25
+    fetch_global
+    push 26
+    fetch_global
+    push 0
+    fetch
+    op_equal
+    op_and
+    jump_if_zero
+    push 0
+    push 25
+    store_global
+    push 0
+    push 26
+    store_global
+    push @escortback_done
+    push 4
+    fetch_global
+    push 4
+    op_equal
+    push 2
+    fetch_global
+    validShipHandle
+    op_and
+    jump_if_zero
+    push 2
+    fetch_global
+    push "DefendShip"
+    push 1
+    fetch_global
+    push 0
+    shipaction
+escortback_done:
     push 0
     leave
 
@@ -2009,6 +2203,16 @@ done:
     push 0
     leave
 enemydown_held:
+    push @enemydown_noorder
+    push 25
+    fetch_global
+    jump_if_zero
+    push 0
+    fetch
+    push 1
+    callproc escortback
+    pop
+enemydown_noorder:
     push @forget7
     push 7
     fetch_global
