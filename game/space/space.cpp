@@ -176,6 +176,9 @@ void spaceUnloadBodies()
     gascloudFreeAll();
     for (int row = 0; row < spaceQVCount(); ++row) {
         QVSystem* system = spaceQVSystem(row);
+        // A system's random encounter comes once a game: the next game may meet it again, as a
+        // fresh start of the program would.
+        system->flags &= ~kQVEncounterSpent;
         if ((system->flags & kQVBodiesBuilt) == 0) {
             continue;
         }

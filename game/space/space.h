@@ -30,7 +30,8 @@ void spaceShipDeleted(Ship* ship);
 void spaceReadQuadrantMap();
 
 // Leaving space: frees the nebula, belts and atmospheres and forgets every built body's ship,
-// model and parent, so that entering a system builds its bodies again.
+// model and parent, so that entering a system builds its bodies again; every system's random
+// encounter may come again.
 void spaceUnloadBodies();
 // Leaving space: the nebula (current and definitions), the atmospheres, the nebula puffs.
 void puffFreeCurrent();
