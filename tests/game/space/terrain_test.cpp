@@ -195,7 +195,8 @@ TEST_F(TerrainEffectsTest, StillShipsMeetNoImpactsAndValuesSumByName)
     EXPECT_EQ(ship->terrainMark, kQVBodyBelt);
 }
 
-TEST_F(TerrainEffectsTest, EncountersComeOnlyFromAnotherRaceAndOnlyOnce)
+// Once a game: the encounter spent in one game may come again in the next one the process plays.
+TEST_F(TerrainEffectsTest, EncountersComeOnlyFromAnotherRaceAndOncePerGame)
 {
     Ship* player = shipAt(0.0f, 0.0f, 50000.0f);
     shipSetPlayer(player);
@@ -208,6 +209,9 @@ TEST_F(TerrainEffectsTest, EncountersComeOnlyFromAnotherRaceAndOnlyOnce)
     system->encounterRace = 's';
     spaceSystemFrame();
     EXPECT_NE(system->flags & kQVEncounterSpent, 0) << "spent even when no ship could be made";
+    spaceUnloadBodies();
+    EXPECT_EQ(system->flags & kQVEncounterSpent, 0) << "the game left space, its encounter still spent";
+    EXPECT_NE(system->flags & kQVEncountersDefined, 0);
 }
 
 TEST_F(TerrainEffectsTest, FailureStrikesTheNamedSystemAndItsPartsInsideTheReach)
