@@ -25,20 +25,12 @@ constexpr const char* kNotes = "escort_notes.txt";
 
 void note(const char* key, double value)
 {
-    std::ofstream out(kNotes, std::ios::app);
-    out << key << ' ' << value << '\n';
+    note_in(kNotes, key, value);
 }
 
 std::map<std::string, double> read_notes(const std::filesystem::path& folder)
 {
-    std::map<std::string, double> notes;
-    std::ifstream in(folder / "game" / kNotes);
-    std::string key;
-    double value = 0.0;
-    while (in >> key >> value) {
-        notes[key] = value;
-    }
-    return notes;
+    return read_notes_in(folder, kNotes);
 }
 
 float hull_of(const Ship* ship)

@@ -35,20 +35,12 @@ constexpr const char* kNotes = "paths_notes.txt";
 
 void note(const char* key, double value)
 {
-    std::ofstream out(kNotes, std::ios::app);
-    out << key << ' ' << value << '\n';
+    note_in(kNotes, key, value);
 }
 
 std::map<std::string, double> read_notes(const std::filesystem::path& folder)
 {
-    std::map<std::string, double> notes;
-    std::ifstream in(folder / "game" / kNotes);
-    std::string key;
-    double value = 0.0;
-    while (in >> key >> value) {
-        notes[key] = value;
-    }
-    return notes;
+    return read_notes_in(folder, kNotes);
 }
 
 // Whether the HUD's message list holds a line whose text contains the words.
@@ -119,6 +111,22 @@ protected:
             std::filesystem::copy_file(std::filesystem::path(VH_SOURCE_DIR "/tests/data/saves/vesk") / name,
                                        saves / name);
         }
+    }
+
+    // A game loaded from the act-two fixture's save, flown by the given player on 100 ms steps,
+    // undrawn, for at most the given requests.
+    Session from_vesk_save(void (*flier)(Session&), int limit)
+    {
+        lay_vesk_saves();
+        Session run;
+        run.bot = true;
+        run.goal = Goal::Load;
+        run.keep_saves = true;
+        run.flier = flier;
+        run.step_ms = 100;
+        run.draw = false;
+        run.limit = limit;
+        return run;
     }
 
     static std::filesystem::path folder_;
@@ -400,15 +408,7 @@ void board_at_hud_range(Session& run)
 // later (the crew said it was giving up).
 TEST_F(MissionPaths, TheBoardingPartyGoesAtTheHudsThousand)
 {
-    lay_vesk_saves();
-    Session run;
-    run.bot = true;
-    run.goal = Goal::Load;
-    run.keep_saves = true;
-    run.flier = board_at_hud_range;
-    run.step_ms = 100;
-    run.draw = false;
-    run.limit = 2400;
+    Session run = from_vesk_save(board_at_hud_range, 2400);
     const ChildOutcome played = play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
     EXPECT_TRUE(played.out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
@@ -524,15 +524,7 @@ void wait_at_boarding_point(Session& run)
 // it, and the air wrecked it within seconds.
 TEST_F(MissionPaths, TheBoardingPointIsClearOfVeskIsAirAllRoundItsOrbit)
 {
-    lay_vesk_saves();
-    Session run;
-    run.bot = true;
-    run.goal = Goal::Load;
-    run.keep_saves = true;
-    run.flier = wait_at_boarding_point;
-    run.step_ms = 100;
-    run.draw = false;
-    run.limit = 4000;
+    Session run = from_vesk_save(wait_at_boarding_point, 4000);
     const ChildOutcome played = play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
     EXPECT_TRUE(played.out.saw_unknown) << "the loaded game did not go on in Vesk Reach";
@@ -609,15 +601,7 @@ void raider_hits_on_weapons(Session& run)
 // shields and damage control mends them, where a single hit used to shoot them away for good.
 TEST_F(MissionPaths, ARaidersLeakingHitsWearTheFlagshipsWeaponsDownWithoutShootingThemAway)
 {
-    lay_vesk_saves();
-    Session run;
-    run.bot = true;
-    run.goal = Goal::Load;
-    run.keep_saves = true;
-    run.flier = raider_hits_on_weapons;
-    run.step_ms = 100;
-    run.draw = false;
-    run.limit = 1500;
+    Session run = from_vesk_save(raider_hits_on_weapons, 1500);
     play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
     ASSERT_TRUE(notes.count("same_area")) << "the loaded game did not go on in Vesk Reach";
@@ -670,15 +654,7 @@ void fight_it_out(Session& run)
 
 TEST_F(MissionPaths, AWinFromTheSavedSecondActCountsEachVaskShipOnce)
 {
-    lay_vesk_saves();
-    Session run;
-    run.bot = true;
-    run.goal = Goal::Load;
-    run.keep_saves = true;
-    run.flier = fight_it_out;
-    run.step_ms = 100;
-    run.draw = false;
-    run.limit = 2000;
+    Session run = from_vesk_save(fight_it_out, 2000);
     play_in_child(folder_, run);
     const auto notes = read_notes(folder_);
     ASSERT_TRUE(notes.count("won")) << "no debriefing came";

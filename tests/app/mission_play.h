@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -2064,6 +2065,26 @@ inline ChildOutcome play_in_child(const std::filesystem::path& folder, Session s
 // The demo laid out under the scratch name, with the player's options of the cheap picture:
 // untextured, unlit by highlights. The game plays the same; the frames cost less to draw under
 // the sanitizers. Empty when the layout failed.
+// What a game played in a child process tells its test: "key value" lines appended to a file in
+// the game's folder (the child's current folder), read back by the test, the last of a key counting.
+inline void note_in(const char* file, const char* key, double value)
+{
+    std::ofstream out(file, std::ios::app);
+    out << key << ' ' << value << '\n';
+}
+
+inline std::map<std::string, double> read_notes_in(const std::filesystem::path& folder, const char* file)
+{
+    std::map<std::string, double> notes;
+    std::ifstream in(folder / "game" / file);
+    std::string key;
+    double value = 0.0;
+    while (in >> key >> value) {
+        notes[key] = value;
+    }
+    return notes;
+}
+
 inline std::filesystem::path lay_out_cheap_demo(const char* name)
 {
     const std::filesystem::path folder = testtmp::layOutDemo(name);
