@@ -274,17 +274,6 @@ TEST_F(DemoMission, TwoGamesInOneProcessPlayAsTwoFreshOnesAfterADefeat)
 // took to win itself (about 8.5 minutes after the load): the escort fights the raider from Vesk
 // I's orbit, but the unknown ship is neither hailed nor boarded, so the mission is not won. Should
 // the unknown ship or the flagship be lost meanwhile, the mission has failed.
-// The saved games of the act-two fixture (tests/data/saves/vesk) as the game's only ones.
-void lay_vesk_saves(const std::filesystem::path& folder)
-{
-    const std::filesystem::path saves = folder / "game" / "savegame";
-    std::filesystem::remove_all(saves);
-    std::filesystem::create_directories(saves);
-    for (const char* name : {"savegame.sav", "saveg01.sav"}) {
-        std::filesystem::copy_file(std::filesystem::path(VH_SOURCE_DIR "/tests/data/saves/vesk") / name, saves / name);
-    }
-}
-
 TEST_F(DemoMission, AGameLoadedInTheSecondActAndLeftAloneIsNotWon)
 {
     lay_vesk_saves(folder_);

@@ -101,23 +101,11 @@ protected:
         ASSERT_FALSE(folder_.empty());
         std::filesystem::remove(folder_ / "game" / kNotes);
     }
-    // The saved games of the act-two fixture as the game's only ones.
-    void lay_vesk_saves()
-    {
-        const std::filesystem::path saves = folder_ / "game" / "savegame";
-        std::filesystem::remove_all(saves);
-        std::filesystem::create_directories(saves);
-        for (const char* name : {"savegame.sav", "saveg01.sav"}) {
-            std::filesystem::copy_file(std::filesystem::path(VH_SOURCE_DIR "/tests/data/saves/vesk") / name,
-                                       saves / name);
-        }
-    }
-
     // A game loaded from the act-two fixture's save, flown by the given player on 100 ms steps,
     // undrawn, for at most the given requests.
     Session from_vesk_save(void (*flier)(Session&), int limit)
     {
-        lay_vesk_saves();
+        lay_vesk_saves(folder_);
         Session run;
         run.bot = true;
         run.goal = Goal::Load;

@@ -2085,6 +2085,17 @@ inline std::map<std::string, double> read_notes_in(const std::filesystem::path& 
     return notes;
 }
 
+// The saved games of the act-two fixture (tests/data/saves/vesk) as the game folder's only ones.
+inline void lay_vesk_saves(const std::filesystem::path& folder)
+{
+    const std::filesystem::path saves = folder / "game" / "savegame";
+    std::filesystem::remove_all(saves);
+    std::filesystem::create_directories(saves);
+    for (const char* name : {"savegame.sav", "saveg01.sav"}) {
+        std::filesystem::copy_file(std::filesystem::path(VH_SOURCE_DIR "/tests/data/saves/vesk") / name, saves / name);
+    }
+}
+
 inline std::filesystem::path lay_out_cheap_demo(const char* name)
 {
     const std::filesystem::path folder = testtmp::layOutDemo(name);

@@ -94,12 +94,7 @@ TEST_F(Newcomer, WinsWarpingAsSoonAsTheWarpIsOffered)
 // and the act is won.
 TEST_F(Newcomer, WinsTheSecondActWithTheSensorsKnockedOut)
 {
-    const std::filesystem::path saves = folder_ / "game" / "savegame";
-    std::filesystem::remove_all(saves);
-    std::filesystem::create_directories(saves);
-    for (const char* name : {"savegame.sav", "saveg01.sav"}) {
-        std::filesystem::copy_file(std::filesystem::path(VH_SOURCE_DIR "/tests/data/saves/vesk") / name, saves / name);
-    }
+    lay_vesk_saves(folder_);
     Session run = session(Way::ActTwo);
     run.keep_saves = true;
     run.sensors_out = true;
