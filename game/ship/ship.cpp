@@ -200,21 +200,37 @@ void shipSetName(Ship* ship, const char* name)
     shipPaintDecals(ship);
 }
 
-bool shipAttachParts(Ship* ship)
+namespace {
+
+// The parts that ray tests meet: the highest detail level's, whatever level the ship was last
+// drawn at (its damage areas are marked there, and a far level's coarse hull would let shots at a
+// ship far from this copy's camera pass through it); the animated model for a ship of one level.
+SceneAnimation* rayParts(const Ship* ship)
 {
-    SceneAnimation* parts = ship != nullptr ? ship->animatedModel : nullptr;
+    if (ship->modelLevelCount > 0 && ship->modelLevels != nullptr && ship->modelLevels[0] != nullptr) {
+        return ship->modelLevels[0];
+    }
+    return ship->animatedModel;
+}
+
+}  // namespace
+
+bool shipAttachParts(const Ship* ship)
+{
+    SceneAnimation* parts = ship != nullptr ? rayParts(ship) : nullptr;
     if (parts == nullptr || parts->root == nullptr || ship->model == nullptr || parts->root->parent != nullptr) {
         return false;
     }
-    // The parts keep the pose of their last evaluation (the draw's, or the load's).
+    // The parts keep the pose of their last evaluation (the draw's, the ship update's, or the load's).
     objAttach(ship->model, parts->root);
     return true;
 }
 
-void shipDetachParts(Ship* ship)
+void shipDetachParts(const Ship* ship)
 {
-    if (ship != nullptr && ship->animatedModel != nullptr && ship->animatedModel->root != nullptr) {
-        objDetach(ship->animatedModel->root);
+    SceneAnimation* parts = ship != nullptr ? rayParts(ship) : nullptr;
+    if (parts != nullptr && parts->root != nullptr) {
+        objDetach(parts->root);
     }
 }
 

@@ -573,11 +573,11 @@ void shipAttachModelSet(SceneAnimation* anim);
 void shipDecalStem(const char* name, char out[5]);
 void shipSetScale(Ship* ship, float scale);
 void shipApplyScale(Ship* ship);
-// Hangs the ship's animated model parts below its model, in their last pose, so that ray tests
-// against the model meet the hull the ship is drawn with; true when this call attached them (the
-// caller then detaches them with shipDetachParts).
-bool shipAttachParts(Ship* ship);
-void shipDetachParts(Ship* ship);
+// Hangs the parts of the ship's highest-detail model below its model, in their last pose, so that
+// ray tests against the model meet its full hull wherever the ship is drawn from; true when this
+// call attached them (the caller then detaches them with shipDetachParts).
+bool shipAttachParts(const Ship* ship);
+void shipDetachParts(const Ship* ship);
 // Recomputes the centre of every resource's model-part entries.
 void shipComputePartCentres(Ship* ship);
 int shipFindAnimState(const Ship* ship, const char* name);

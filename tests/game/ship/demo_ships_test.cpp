@@ -58,6 +58,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -277,6 +278,75 @@ TEST_F(DemoShipsTest, TheWarshipSwitchesDetailLevelsAsItRecedes)
     EXPECT_EQ(shipUseDetailLevel(ship, shipSelectDetailLevel(ship, 2999.0f)), 1) << "twice the range: near again";
     EXPECT_EQ(ship->animatedModel, ship->modelLevels[0]);
     shipSetLODRange(1.0f);
+}
+
+// Shots meet the same hull whatever level a copy last drew the ship at: a warship far from this
+// copy's camera is drawn with its coarse far model, and a strike against that let bolts pass
+// through the hull (and the far model's polygons name no damage areas), so the copy whose camera
+// was far from an enemy warship hit it less than it hit its own. Rays at the full model's
+// polygons, each from 300 out along the polygon's normal, meet the same polygons with either level
+// drawn, and what they meet carries the ship's damage areas.
+TEST_F(DemoShipsTest, AStrikeMeetsTheWarshipsFullHullWhicheverLevelItWasDrawnAt)
+{
+    Ship* ship = loadShipSystems(shipCatalogFileForName("TVS Vanguard"), 0.0f, 0.0f, 0.0f);
+    ASSERT_NE(ship, nullptr);
+    ASSERT_EQ(ship->modelLevelCount, 2);
+    struct Ray {
+        Vec3 from, along;
+    };
+    std::vector<Ray> rays;
+    std::vector<Object3D*> parts{ship->modelLevels[0]->root};
+    for (size_t i = 0; i < parts.size(); ++i) {
+        for (Object3D* child = parts[i]->firstChild; child != nullptr; child = child->nextSibling) {
+            parts.push_back(child);
+        }
+    }
+    ASSERT_TRUE(shipAttachParts(ship));
+    for (const Object3D* part : parts) {
+        for (int i = 0; i < part->polygonCount; ++i) {
+            const Polygon& p = part->polygons[i];
+            if (p.vertexCount < 3) {
+                continue;
+            }
+            Vec3 centre, normal;
+            objPointToWorld(centre, part, p.centre);
+            objDirectionToWorld(normal, part, p.normal);
+            rays.push_back(Ray{Vec3{centre.x + normal.x * 300.0f, centre.y + normal.y * 300.0f, centre.z + normal.z * 300.0f},
+                               Vec3{-normal.x, -normal.y, -normal.z}});
+        }
+    }
+    shipDetachParts(ship);
+    ASSERT_GE(rays.size(), 20u);
+    const auto cast = [ship](const Ray& r, int* polygon) {
+        Object3D* node = nullptr;
+        const bool attached = shipAttachParts(ship);
+        objRayIntersect(r.from, r.along, ship->model, polygon, &node, 0x113);
+        if (attached) {
+            shipDetachParts(ship);
+        }
+        return node;
+    };
+    std::vector<std::pair<Object3D*, int>> near;
+    int withAreas = 0;
+    for (const Ray& r : rays) {
+        int polygon = -1;
+        Object3D* node = cast(r, &polygon);
+        int primary = 0, secondary = 0;
+        shipPolygonAreas(node, polygon, &primary, &secondary);
+        withAreas += node != nullptr && (primary != 0 || secondary != 0) ? 1 : 0;
+        near.emplace_back(node, polygon);
+    }
+    EXPECT_GE(withAreas * 2, static_cast<int>(rays.size())) << "rays meeting damage areas, of " << rays.size();
+    ASSERT_EQ(shipUseDetailLevel(ship, 1), 1);
+    ASSERT_EQ(ship->animatedModel, ship->modelLevels[1]);
+    int same = 0;
+    for (size_t i = 0; i < rays.size(); ++i) {
+        int polygon = -1;
+        Object3D* node = cast(rays[i], &polygon);
+        same += node == near[i].first && polygon == near[i].second ? 1 : 0;
+    }
+    EXPECT_EQ(same, static_cast<int>(rays.size())) << "rays meeting the same polygon with the far level drawn";
+    shipUseDetailLevel(ship, 0);
 }
 
 }  // namespace
