@@ -140,6 +140,25 @@ int32_t clampToInt(double v)
     return static_cast<int32_t>(v);
 }
 
+// A picture's depth for a camera-space z is kDepthFarthest - kDepthScale / z.
+constexpr double kDepthFarthest = 32767.0;
+constexpr double kDepthScale = 4194176.0;
+
+// A point in the camera space of the camera (its parent's frame first, as a ship carries it).
+Vec3 toCameraSpace(const Object3D* camera, const Vec3& world)
+{
+    Vec3 p = world;
+    if (camera->parent != nullptr) {
+        Vec3 rel = p;
+        vecSubtract(rel, camera->parent->position);
+        matTransformTransposed(p, camera->parent->orientation, rel);
+    }
+    vecSubtract(p, camera->position);
+    Vec3 out{};
+    matTransformTransposed(out, camera->orientation, p);
+    return out;
+}
+
 // The engine's projection of a camera-space point with positive z: 16.16 screen x and y and the
 // 16.16 depth (z = 128 at 0, infinity at 32767).
 void project(const Vec3& c, int32_t out[3])
@@ -148,7 +167,7 @@ void project(const Vec3& c, int32_t out[3])
     const double m = 1.0 / static_cast<double>(c.z);
     out[0] = clampToInt((c.x * m * p.scale_x + p.centre_x) * 65536.0);
     out[1] = clampToInt((c.y * m * p.scale_y + p.centre_y) * 65536.0);
-    out[2] = clampToInt(65536.0 * (32767.0 - 4194176.0 * m));
+    out[2] = clampToInt(65536.0 * (kDepthFarthest - kDepthScale * m));
 }
 
 // Texel source of a draw: 8-bit frames give their bytes; 16-bit frames are decoded by kind.
@@ -781,15 +800,7 @@ int spriteDraw(SpriteAnim* sprite, float depthBias, float scale)
         return 0;
     }
     const float s = frame->scale * scale;
-    Vec3 p{sprite->position[0], sprite->position[1], sprite->position[2]};
-    if (camera->parent != nullptr) {
-        Vec3 rel = p;
-        vecSubtract(rel, camera->parent->position);
-        matTransformTransposed(p, camera->parent->orientation, rel);
-    }
-    vecSubtract(p, camera->position);
-    Vec3 cam{};
-    matTransformTransposed(cam, camera->orientation, p);
+    const Vec3 cam = toCameraSpace(camera, Vec3{sprite->position[0], sprite->position[1], sprite->position[2]});
     // A point in the camera's plane has no projection.
     if (!(cam.z > 0.0f)) {
         return 0;
@@ -866,6 +877,27 @@ int spriteDraw(SpriteAnim* sprite, float depthBias, float scale)
         sprite->renderer(&c, vp->buffer, vp->pitch);
     }
     return 1;
+}
+
+bool spriteCameraSpace(const Vec3& world, Vec3* out)
+{
+    const Object3D* camera = viewportGetCamera(viewportGetCurrent());
+    if (camera == nullptr) {
+        return false;
+    }
+    *out = toCameraSpace(camera, world);
+    return true;
+}
+
+float spriteDepthBiasAhead(float z, float ahead)
+{
+    constexpr auto farthest = static_cast<float>(kDepthFarthest);
+    constexpr auto scale = static_cast<float>(kDepthScale);
+    const float front = z - ahead;
+    if (!(z > 0.0f) || !(front > 1.0f)) {
+        return farthest;
+    }
+    return std::min(farthest, scale * (1.0f / front - 1.0f / z));
 }
 
 int spriteDrawUnscaled(SpriteAnim* sprite, float depthBias)

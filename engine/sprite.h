@@ -7,6 +7,7 @@
 #include <cstdint>
 
 struct SpriteAnim;
+struct Vec3;
 struct SpriteDrawContext;
 
 // Called instead of frame stepping (flag kSpriteCallback); nonzero ends the animation.
@@ -99,8 +100,15 @@ void spriteGetTint(int32_t* red, int32_t* green, int32_t* blue);
 // 1 when the animation has ended (the owner frees the sprite), else 0.
 int spriteAdvance(SpriteAnim* sprite);
 
-// 1 when the sprite is on screen (queued or drawn), else 0.
+// 1 when the sprite is on screen (queued or drawn), else 0. The depth bias counts in the
+// picture's depth units (32767 - 4194176 / z for a camera-space z), not in world units.
 int spriteDraw(SpriteAnim* sprite, float depthBias, float scale);
+// A world point in the camera space of the current view, as sprites are placed; false without a
+// camera.
+bool spriteCameraSpace(const Vec3& world, Vec3* out);
+// The depth bias that draws a sprite standing at camera-space z as if it stood `ahead` nearer
+// (at most the whole depth range).
+float spriteDepthBiasAhead(float z, float ahead);
 int spriteDrawUnscaled(SpriteAnim* sprite, float depthBias);
 void spriteQueueMode();
 void spriteDrawMode();

@@ -7,7 +7,6 @@
 #include "engine/poly.h"
 #include "engine/sprite.h"
 #include "engine/math.h"
-#include "engine/viewport.h"
 #include "game/base/bmp.h"
 #include "game/ship/ship.h"
 #include "game/space/galaxy.h"
@@ -30,10 +29,6 @@ constexpr float kHaloOpacity = 0.5f;
 // The glow is drawn just in front of the sun's near side, so the disc never shows through it and
 // what lies between the camera and the sun stays in front.
 constexpr float kDepthAhead = 1.05f;
-// A picture's depth for a camera-space z is 32767 - kDepthScale / z; its depth bias counts in
-// those units, not in world units.
-constexpr float kDepthScale = 4194176.0f;
-constexpr float kMostDepthBias = 32767.0f;
 // The most the picture grows as the camera nears the sun (at 1.008 radii from its centre).
 constexpr float kMostScale = 8.0f;
 
@@ -105,34 +100,6 @@ SpriteAnim* makeSprite(float disc, const float colour[3], float worldPerTexel)
     return sprite;
 }
 
-// The depth bias that draws a picture standing at camera-space z as if it stood `ahead` nearer.
-float depthBiasAhead(float z, float ahead)
-{
-    const float front = z - ahead;
-    if (!(z > 0.0f) || !(front > 1.0f)) {
-        return kMostDepthBias;
-    }
-    return std::min(kMostDepthBias, kDepthScale * (1.0f / front - 1.0f / z));
-}
-
-// A world point in the camera space of the current view, as pictures are placed; false without a
-// camera.
-bool camera_space(const Vec3& world, Vec3* out)
-{
-    const Object3D* camera = viewportGetCamera(viewportGetCurrent());
-    if (camera == nullptr) {
-        return false;
-    }
-    Vec3 p = world;
-    if (camera->parent != nullptr) {
-        Vec3 rel = p;
-        vecSubtract(rel, camera->parent->position);
-        matTransformTransposed(p, camera->parent->orientation, rel);
-    }
-    vecSubtract(p, camera->position);
-    matTransformTransposed(*out, camera->orientation, p);
-    return true;
-}
 
 Glow* glowFor(const QVBody* body, float disc, float worldPerTexel)
 {
@@ -225,7 +192,7 @@ void spaceDrawSunGlows(const QVSystem* system)
         const float radius = ship->model->radius;
         const Vec3& at = ship->model->position;
         Vec3 seenAt{};
-        const bool seen = camera_space(at, &seenAt);
+        const bool seen = spriteCameraSpace(at, &seenAt);
         const float distance = std::sqrt(vecLengthSquared(seenAt));
         // The body's luminous surface starts its lighting from 1 and the ambient light adds to it:
         // the object's glow takes the sum down to the exposure.
@@ -250,7 +217,7 @@ void spaceDrawSunGlows(const QVSystem* system)
             continue;
         }
         spriteSetIntensity(glow->sprite, intensity);
-        spriteDraw(glow->sprite, depthBiasAhead(seenAt.z, radius * kDepthAhead), scale);
+        spriteDraw(glow->sprite, spriteDepthBiasAhead(seenAt.z, radius * kDepthAhead), scale);
     }
 }
 
