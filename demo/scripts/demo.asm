@@ -1411,16 +1411,11 @@ unknownhurt_stay:
 ; 6, five at most) do not count it. Once dealt with (taken, say), its loss changes nothing.
 .proc unknowndown 1
     push_base
-    push @unknowndown_noorder
-    push 25
-    fetch_global
-    jump_if_zero
     push 0
     fetch
     push 1
     callproc escortback
     pop
-unknowndown_noorder:
     push @unknowndown_open
     push 13
     fetch_global
@@ -1876,16 +1871,11 @@ breakorbit_done:
     push 0
     leave
 orbiterdown_held:
-    push @orbiterdown_noorder
-    push 25
-    fetch_global
-    jump_if_zero
     push 0
     fetch
     push 1
     callproc escortback
     pop
-orbiterdown_noorder:
     push 0
     push 17
     store_global
@@ -2061,7 +2051,26 @@ done:
     atoi
     push 0
     store
-    push @verbalorder_one
+    ; The patrol's one escort ordered by name: as all escorts ordered.
+    push @verbalorder_all
+    push 0
+    fetch
+    push 3210
+    op_greater_than
+    push 0
+    fetch
+    push 3217
+    op_less_than
+    op_and
+    jump_if_zero
+    push 0
+    fetch
+    push 2880
+    op_sub
+    push 0
+    store
+verbalorder_all:
+    push @verbalorder_go
     push 0
     fetch
     push 330
@@ -2078,27 +2087,6 @@ done:
     op_sub
     push 25
     store_global
-    push @verbalorder_target
-    jmp
-verbalorder_one:
-    push @verbalorder_go
-    push 0
-    fetch
-    push 3210
-    op_greater_than
-    push 0
-    fetch
-    push 3217
-    op_less_than
-    op_and
-    jump_if_zero
-    push 0
-    fetch
-    push 3210
-    op_sub
-    push 25
-    store_global
-verbalorder_target:
     push 0
     push 26
     store_global
@@ -2129,7 +2117,7 @@ verbalorder_go:
 
 ; escortback SHIP: a ship fell. The captain's order that sent the escort at it is done, and the
 ; escort takes up its own duty again: in Vesk Reach it defends the flagship; in Tarvos it goes
-; for the nearest enemy (sendescort, which the fall calls).
+; for the nearest enemy (sendescort, which the fall calls). Nothing while no order holds it.
 .proc escortback 1
     push_base
     push @escortback_done
@@ -2203,16 +2191,11 @@ escortback_done:
     push 0
     leave
 enemydown_held:
-    push @enemydown_noorder
-    push 25
-    fetch_global
-    jump_if_zero
     push 0
     fetch
     push 1
     callproc escortback
     pop
-enemydown_noorder:
     push @forget7
     push 7
     fetch_global
