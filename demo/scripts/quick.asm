@@ -7,7 +7,8 @@
 ;   Victory: every enemy destroyed. Defeat: the player's ship destroyed. Undecided: no enemy ship
 ;   within 6000 of the player's (the longest reach of any ship's weapons) for 10 seconds, as when a
 ;   faster enemy runs, or the player flies away from a slower one, and neither can ever be caught.
-;   Each shows its message on the HUD, and five seconds later the program's own loop leaves space, back to the front end. Escape asks before it leaves.
+;   Each shows its message on the HUD, and five seconds later the program's own loop leaves space,
+;   back to the front end. Escape asks before it leaves.
 ;
 ; Globals: 0 the player's ship, 1 enemies still alive, 2 the ending (0 fighting, 1 won, 2 lost,
 ;          3 undecided), 3 enemies destroyed, 4..7 the enemy ships in the order they came (0 for

@@ -2062,9 +2062,6 @@ inline ChildOutcome play_in_child(const std::filesystem::path& folder, Session s
     return finish_child(start_child(folder, std::move(session)));
 }
 
-// The demo laid out under the scratch name, with the player's options of the cheap picture:
-// untextured, unlit by highlights. The game plays the same; the frames cost less to draw under
-// the sanitizers. Empty when the layout failed.
 // What a game played in a child process tells its test: "key value" lines appended to a file in
 // the game's folder (the child's current folder), read back by the test, the last of a key counting.
 inline void note_in(const char* file, const char* key, double value)
@@ -2096,6 +2093,9 @@ inline void lay_vesk_saves(const std::filesystem::path& folder)
     }
 }
 
+// The demo laid out under the scratch name, with the player's options of the cheap picture:
+// untextured, unlit by highlights. The game plays the same; the frames cost less to draw under
+// the sanitizers. Empty when the layout failed.
 inline std::filesystem::path lay_out_cheap_demo(const char* name)
 {
     const std::filesystem::path folder = testtmp::layOutDemo(name);
