@@ -489,6 +489,9 @@ void netEndGame()
 {
     netSetInGame(false);
     timeSetRate(1.0);
+    // The program hosts nothing once its game is over: a copy that hosted one and joins the next
+    // from the menu takes the new host's answer to its join.
+    SetHost(false);
     // A program started for one network game from the command line ends with it.
     if (netStartedFromCommandLine()) {
         mainQuit();

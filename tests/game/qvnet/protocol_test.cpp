@@ -8,6 +8,7 @@
 
 #include "game/qvnet/chat.h"
 #include "game/qvnet/peerconn.h"
+#include "game/qvnet/session.h"
 #include "game/qvnet/sessionmsg.h"
 #include "game/qvnet/slot.h"
 #include "game/ship/ship.h"
@@ -151,6 +152,30 @@ TEST_F(SessionProtocol, ClientTakesItsIdAndTheHostsRecords)
     route.ReadShort(to).ReadMessage(inner);
     EXPECT_EQ(to, 4);
     EXPECT_EQ(inner.Type(), 40);
+}
+
+// A program that hosted a game, went back to the menu and joins the next game another copy hosts
+// takes that host's answer: the end of its own game ended its host role. It used to drop the
+// answer as a host would and ask again every two seconds, which the new host refused as a
+// repeated join.
+TEST_F(SessionProtocol, AProgramThatHostedAGameJoinsTheNextOne)
+{
+    netSetInGame(true);
+    netEndGame();
+    EXPECT_FALSE(IsHost());
+    becomeClient(true);
+    SendJoin("Pilot", "");
+    ASSERT_TRUE(pump([this] { return hostSide_.count(kNetMsgJoin) == 1; }));
+    hostSide_.stream->Send(message(kNetMsgJoinReply)
+                               .WriteString("Second Arena")
+                               .WriteBool(true)
+                               .WriteBool(true)
+                               .WriteBool(true)
+                               .WriteShort(1)
+                               .Finish());
+    ASSERT_TRUE(pump([] { return !netSession().joinPending; }));
+    EXPECT_EQ(LocalPlayerId(), 1);
+    EXPECT_EQ(lobbyCurrentPage(), 3);
 }
 
 TEST_F(SessionProtocol, ClientRetriesAWrongPasswordTwiceThenGivesUp)

@@ -180,9 +180,13 @@ protected:
 
     // The session joins instead: a raw host takes over its stream port, and the session's host
     // connection reaches it; hostSide records what the host receives.
-    void becomeClient()
+    // A client of the test's host; with keepRole the program keeps the role it had (a copy that
+    // hosted before and joins now).
+    void becomeClient(bool keepRole = false)
     {
-        SetHost(false);
+        if (!keepRole) {
+            SetHost(false);
+        }
         delete netSession().listener;
         netSession().listener = nullptr;
         auto* listener = new PacketSockListenStream(&netSession(), kSockFamilyTCP);
