@@ -38,6 +38,19 @@ Reply replyOf(const Peer* p)
     return r;
 }
 
+// The host's answer to a join: the game's name, whether the password was right, a free slot and an
+// open game, and the id offered.
+NetPacket joinReply(const char* game, bool passwordOk, int offered)
+{
+    return message(kNetMsgJoinReply)
+        .WriteString(game)
+        .WriteBool(passwordOk)
+        .WriteBool(true)
+        .WriteBool(true)
+        .WriteShort(static_cast<uint16_t>(offered))
+        .Finish();
+}
+
 class SessionProtocol : public SessionTest {
 protected:
     void BecomeClient()
@@ -101,13 +114,7 @@ TEST_F(SessionProtocol, ClientTakesItsIdAndTheHostsRecords)
     EXPECT_STREQ(name, "A name longer than twent");
     EXPECT_TRUE(netSession().joinPending);
 
-    hostSide_.stream->Send(message(kNetMsgJoinReply)
-                               .WriteString("Far Arena")
-                               .WriteBool(true)
-                               .WriteBool(true)
-                               .WriteBool(true)
-                               .WriteShort(2)
-                               .Finish());
+    hostSide_.stream->Send(joinReply("Far Arena", true, 2));
     ASSERT_TRUE(pump([] { return !netSession().joinPending; }));
     EXPECT_EQ(LocalPlayerId(), 2);
     EXPECT_STREQ(netGameName(), "Far Arena");
@@ -166,13 +173,7 @@ TEST_F(SessionProtocol, AProgramThatHostedAGameJoinsTheNextOne)
     becomeClient(true);
     SendJoin("Pilot", "");
     ASSERT_TRUE(pump([this] { return hostSide_.count(kNetMsgJoin) == 1; }));
-    hostSide_.stream->Send(message(kNetMsgJoinReply)
-                               .WriteString("Second Arena")
-                               .WriteBool(true)
-                               .WriteBool(true)
-                               .WriteBool(true)
-                               .WriteShort(1)
-                               .Finish());
+    hostSide_.stream->Send(joinReply("Second Arena", true, 1));
     ASSERT_TRUE(pump([] { return !netSession().joinPending; }));
     EXPECT_EQ(LocalPlayerId(), 1);
     EXPECT_EQ(lobbyCurrentPage(), 3);
@@ -184,13 +185,7 @@ TEST_F(SessionProtocol, ClientRetriesAWrongPasswordTwiceThenGivesUp)
     for (int attempt = 0; attempt < 3; ++attempt) {
         SendJoin("Pilot", "guess");
         ASSERT_TRUE(pump([this, attempt] { return hostSide_.count(kNetMsgJoin) == attempt + 1; }));
-        hostSide_.stream->Send(message(kNetMsgJoinReply)
-                                   .WriteString("Arena")
-                                   .WriteBool(false)
-                                   .WriteBool(true)
-                                   .WriteBool(true)
-                                   .WriteShort(1)
-                                   .Finish());
+        hostSide_.stream->Send(joinReply("Arena", false, 1));
         ASSERT_TRUE(pump([] { return !netSession().joinPending; }));
         if (attempt < 2) {
             EXPECT_EQ(lobbyCurrentPage(), 5);
